@@ -1,0 +1,32 @@
+// The progress sink that prints staging and burning progress, and the Ctrl-C handler.
+#pragma once
+
+#include <imapi.h>
+#include <windows.h>
+
+// The progress line last drawn; emptied before each stretch of progress output.
+extern char progressText[1024];
+
+BOOL ConsoleCtrlHandler(DWORD controlType);
+
+class CProgressEvents : public IDiscMasterProgressEvents {
+public:
+    CProgressEvents() = default;
+    virtual ~CProgressEvents() = default;
+
+    HRESULT QueryInterface(REFIID iid, void** object) override;
+    ULONG AddRef() override;
+    ULONG Release() override;
+    HRESULT QueryCancel(boolean* cancel) override;
+    HRESULT NotifyPnPActivity() override;
+    HRESULT NotifyAddProgress(LONG completed, LONG total) override;
+    HRESULT NotifyBlockProgress(LONG completed, LONG total) override;
+    HRESULT NotifyTrackProgress(LONG currentTrack, LONG totalTracks) override;
+    HRESULT NotifyPreparingBurn(LONG estimatedSeconds) override;
+    HRESULT NotifyClosingDisc(LONG estimatedSeconds) override;
+    HRESULT NotifyBurnComplete(HRESULT status) override;
+    HRESULT NotifyEraseComplete(HRESULT status) override;
+
+private:
+    LONG refCount_ = 0;
+};

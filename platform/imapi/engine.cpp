@@ -1,0 +1,4 @@
+// Placeholder until the engine lands.
+#include "platform/imapi/engine.h"
+
+void RegisterDiscMasteringEngine() {}

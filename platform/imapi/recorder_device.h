@@ -1,0 +1,56 @@
+// One recorder as the engine sees it: a real optical drive (libburn) or an image recorder (a file).
+// The engine's COM objects hold the same logic for both kinds and speak to the device through this.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <objbase.h>
+
+// The bytes of a finished image, read in order in multiples of 2048 bytes.
+class ImageSource {
+public:
+    virtual ~ImageSource() = default;
+    virtual uint64_t Size() const = 0;
+    // Fills up to `size` bytes (a multiple of 2048); returns the count read, 0 at the end, -1 on error.
+    virtual int64_t Read(uint8_t* buffer, size_t size) = 0;
+};
+
+// Called while a recording runs with the blocks written so far and the total; returns true when
+// the user asked to cancel.
+using WriteProgress = std::function<bool(int64_t blocksDone, int64_t blocksTotal)>;
+
+struct MediaState {
+    LONG type = 0;           // MEDIA_CDDA_CDROM and the like; 0 with flags 0 means no medium
+    LONG flags = 0;          // MEDIA_BLANK, MEDIA_RW, MEDIA_WRITABLE
+    int64_t freeBlocks = 0;  // blocks of 2048 bytes still writable
+    int64_t capacityBlocks = 0;
+};
+
+class RecorderDevice {
+public:
+    virtual ~RecorderDevice() = default;
+    // The path that the device map gives for this recorder's letter (device node or image file).
+    virtual std::string Path() const = 0;
+    virtual void DisplayNames(std::string* vendor, std::string* product, std::string* revision) const = 0;
+    virtual LONG RecorderType() const = 0;  // RECORDER_CDR or RECORDER_CDRW
+    // Exclusive use of the device; every HRESULT below is an IMAPI_E_* code on failure.
+    virtual HRESULT Open() = 0;
+    virtual HRESULT Close() = 0;
+    virtual HRESULT QueryMedia(MediaState* state) = 0;
+    virtual LONG MaxWriteSpeed() = 0;
+    virtual HRESULT SetWriteSpeed(LONG speed) = 0;
+    virtual HRESULT Erase(bool full) = 0;
+    // Writes the whole source as one data track, reporting progress; IMAPI_E_USERABORT when
+    // cancelled, IMAPI_E_DISCFULL when the medium is not blank or too small.
+    virtual HRESULT Write(ImageSource& source, const WriteProgress& progress) = 0;
+    virtual HRESULT Eject() = 0;
+};
+
+// The optical drives that libburn finds, in device order.
+std::vector<std::unique_ptr<RecorderDevice>> ScanOpticalDrives();
+// An image recorder writing the image file at `path`.
+std::unique_ptr<RecorderDevice> MakeImageRecorder(const std::string& path);

@@ -1,0 +1,14 @@
+// The platform's diagnostic channel: what an HRESULT cannot say goes to standard error, one line
+// each, "<program>: <what>: <reason>". The programs' own output stays on standard output.
+#pragma once
+
+#include <string>
+
+void ReportDiagnostic(const std::string& what, const std::string& reason);
+
+// The text of an errno value, for the reason part.
+std::string ErrnoText(int error);
+
+// Test seam: while a capture is active, diagnostics are collected in memory instead of written.
+void DiagnosticsCaptureBegin();
+std::string DiagnosticsCaptureEnd();

@@ -1,0 +1,70 @@
+// Console output: each call formats its whole text first, then writes it under the stream's lock, so
+// two threads never interleave inside one call.
+#include "platform/console.h"
+
+#include <unistd.h>
+
+#include <cstdarg>
+#include <cstdio>
+#include <mutex>
+#include <string>
+
+namespace {
+
+std::mutex captureMutex;
+bool capturing = false;
+std::string captured;
+
+bool StandardOutputIsTerminal() {
+    static const bool terminal = isatty(STDOUT_FILENO) == 1;
+    return terminal;
+}
+
+std::string FormatText(const char* format, va_list arguments) {
+    char small[512];
+    va_list copy;
+    va_copy(copy, arguments);
+    int length = vsnprintf(small, sizeof small, format, copy);
+    va_end(copy);
+    if (length < 0) return std::string();
+    if (static_cast<size_t>(length) < sizeof small) return std::string(small, length);
+    std::string text(static_cast<size_t>(length) + 1, '\0');
+    vsnprintf(&text[0], text.size(), format, arguments);
+    text.resize(length);
+    return text;
+}
+
+}  // namespace
+
+int ConsolePrintf(const char* format, ...) {
+    va_list arguments;
+    va_start(arguments, format);
+    std::string text = FormatText(format, arguments);
+    va_end(arguments);
+    {
+        std::lock_guard<std::mutex> lock(captureMutex);
+        if (capturing) {
+            captured += text;
+            return static_cast<int>(text.size());
+        }
+    }
+    flockfile(stdout);
+    fwrite_unlocked(text.data(), 1, text.size(), stdout);
+    if (StandardOutputIsTerminal()) fflush_unlocked(stdout);
+    funlockfile(stdout);
+    return static_cast<int>(text.size());
+}
+
+void ConsoleCaptureBegin() {
+    std::lock_guard<std::mutex> lock(captureMutex);
+    capturing = true;
+    captured.clear();
+}
+
+std::string ConsoleCaptureEnd() {
+    std::lock_guard<std::mutex> lock(captureMutex);
+    capturing = false;
+    std::string text;
+    text.swap(captured);
+    return text;
+}

@@ -1,0 +1,61 @@
+#include "platform/diagnostics.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+
+namespace {
+
+std::mutex diagnosticsMutex;
+bool capturing = false;
+std::string captured;
+
+std::string ProgramName() {
+    char path[4096];
+    ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
+    if (length <= 0) return "quarrend";
+    path[length] = '\0';
+    const char* slash = strrchr(path, '/');
+    return slash ? slash + 1 : path;
+}
+
+}  // namespace
+
+void ReportDiagnostic(const std::string& what, const std::string& reason) {
+    static const std::string program = ProgramName();
+    std::string line = program + ": " + what;
+    if (!reason.empty()) line += ": " + reason;
+    // One line each: a name that holds a line break must not split the report.
+    for (char& c : line)
+        if (c == '\n' || c == '\r') c = ' ';
+    line += '\n';
+    std::lock_guard<std::mutex> lock(diagnosticsMutex);
+    if (capturing) {
+        captured += line;
+        return;
+    }
+    fwrite(line.data(), 1, line.size(), stderr);
+    fflush(stderr);
+}
+
+std::string ErrnoText(int error) {
+    char buffer[256];
+    return std::string(strerror_r(error, buffer, sizeof buffer));
+}
+
+void DiagnosticsCaptureBegin() {
+    std::lock_guard<std::mutex> lock(diagnosticsMutex);
+    capturing = true;
+    captured.clear();
+}
+
+std::string DiagnosticsCaptureEnd() {
+    std::lock_guard<std::mutex> lock(diagnosticsMutex);
+    capturing = false;
+    std::string text;
+    text.swap(captured);
+    return text;
+}

@@ -1,0 +1,25 @@
+#include "platform/runtime_exit.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+std::function<void(int)>& Observer() {
+    static std::function<void(int)> observer;
+    return observer;
+}
+}  // namespace
+
+int ShellExitStatus(int status) {
+    // exit() keeps only the low 8 bits: a failure such as 0x80040200 must not read as 0.
+    if (status != 0 && (status & 0xFF) == 0) return 1;
+    return status & 0xFF;
+}
+
+void SetRuntimeExitObserver(std::function<void(int)> observer) { Observer() = std::move(observer); }
+
+void RuntimeExit(int status) {
+    if (Observer()) Observer()(status);
+    fflush(stdout);
+    exit(ShellExitStatus(status));
+}

@@ -1,0 +1,59 @@
+// An IStorage over a folder whose enumeration lets through only chosen names.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include <objbase.h>
+
+HRESULT BindFolderStorage(LPCWSTR folderPath, IStorage** storage);
+
+class CSelectiveStorage : public IStorage, public IEnumSTATSTG {
+public:
+    CSelectiveStorage();
+    virtual ~CSelectiveStorage();
+
+    // IUnknown, through either base.
+    HRESULT QueryInterface(REFIID iid, void** object) override;
+    ULONG AddRef() override;
+    ULONG Release() override;
+
+    // IStorage
+    HRESULT CreateStream(const OLECHAR* name, DWORD mode, DWORD reserved1, DWORD reserved2,
+                         IStream** stream) override;
+    HRESULT OpenStream(const OLECHAR* name, void* reserved1, DWORD mode, DWORD reserved2,
+                       IStream** stream) override;
+    HRESULT CreateStorage(const OLECHAR* name, DWORD mode, DWORD reserved1, DWORD reserved2,
+                          IStorage** storage) override;
+    HRESULT OpenStorage(const OLECHAR* name, IStorage* priority, DWORD mode, SNB exclude, DWORD reserved,
+                        IStorage** storage) override;
+    HRESULT CopyTo(DWORD excludeCount, const IID* excludeIids, SNB excludeNames, IStorage* target) override;
+    HRESULT MoveElementTo(const OLECHAR* name, IStorage* target, const OLECHAR* newName, DWORD flags) override;
+    HRESULT Commit(DWORD flags) override;
+    HRESULT Revert() override;
+    HRESULT EnumElements(DWORD reserved1, void* reserved2, DWORD reserved3, IEnumSTATSTG** enumerator) override;
+    HRESULT DestroyElement(const OLECHAR* name) override;
+    HRESULT RenameElement(const OLECHAR* oldName, const OLECHAR* newName) override;
+    HRESULT SetElementTimes(const OLECHAR* name, const FILETIME* created, const FILETIME* accessed,
+                            const FILETIME* modified) override;
+    HRESULT SetClass(REFCLSID clsid) override;
+    HRESULT SetStateBits(DWORD bits, DWORD mask) override;
+    HRESULT Stat(STATSTG* stat, DWORD flags) override;
+
+    // Own operations, after those of IStorage.
+    virtual HRESULT BindFolder(LPCWSTR folderPath);
+    virtual HRESULT AddChosenName(LPCWSTR name);
+    virtual HRESULT Clear();
+
+    // IEnumSTATSTG
+    HRESULT Next(ULONG celt, STATSTG* rgelt, ULONG* pceltFetched) override;
+    HRESULT Skip(ULONG celt) override;
+    HRESULT Reset() override;
+    HRESULT Clone(IEnumSTATSTG** clone) override;
+
+private:
+    std::vector<std::u16string> chosenNames_;
+    IStorage* innerStorage_ = nullptr;
+    IEnumSTATSTG* innerEnumerator_ = nullptr;
+    LONG refCount_ = 0;
+};
