@@ -1,0 +1,53 @@
+// OpenRawDrive: "\\.\x:" opens the target the device map gives for x, raw and read-only. The handle
+// is an ordinary file handle, so ReadFile reads the device (or image) from its first byte, answers
+// 0 bytes at its end and maps a device error such as EIO through Win32ErrorFromErrno.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+
+#include "devices/drive_paths.h"
+#include "files/file_handle.h"
+#include "platform/device_map.h"
+#include "platform/diagnostics.h"
+
+namespace {
+
+HANDLE FailWith(DWORD error) {
+    SetLastError(error);
+    return INVALID_HANDLE_VALUE;
+}
+
+// Opens the target itself; a folder (such as C: on "/") has no raw device to read.
+HANDLE OpenTarget(const std::string& devicePath, const std::string& target) {
+    int fd = open(target.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        int error = errno;
+        ReportDiagnostic(devicePath + ": cannot open " + target, ErrnoText(error));
+        return FailWith(Win32ErrorFromErrno(error));
+    }
+    struct stat info;
+    if (fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
+        close(fd);
+        ReportDiagnostic(devicePath + ": " + target, "a folder has no raw device");
+        return FailWith(ERROR_NOT_SUPPORTED);
+    }
+    return MakeFileHandle(fd);
+}
+
+}  // namespace
+
+HANDLE OpenRawDrive(LPCSTR devicePath, DWORD access, DWORD share, DWORD disposition) {
+    char letter = 0;
+    if (!ParseRawDrivePath(devicePath, &letter)) return FailWith(ERROR_FILE_NOT_FOUND);
+    if (access & GENERIC_WRITE) {
+        ReportDiagnostic(devicePath, "raw drives open read-only");
+        return FailWith(ERROR_ACCESS_DENIED);
+    }
+    if (disposition != OPEN_EXISTING && disposition != OPEN_ALWAYS) return FailWith(ERROR_INVALID_PARAMETER);
+    std::string target;
+    if (!ResolveDriveLetter(letter, &target)) return FailWith(ERROR_FILE_NOT_FOUND);
+    return OpenTarget(devicePath, target);
+}
