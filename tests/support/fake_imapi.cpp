@@ -1,10 +1,10 @@
 #include "support/fake_imapi.h"
 
 #include <windows.h>
-#include <winsvc.h>
 
-#include <platform/service_table.h>
 #include <platform/test_seams.h>
+
+#include "support/scripted_service.h"
 
 namespace {
 
@@ -45,27 +45,6 @@ public:
 private:
     FakeImapi* system_;
     LONG refCount_ = 1;
-};
-
-// An IMAPISERVICE that is stopped as soon as it is asked to stop and running as soon as it is started.
-class ObedientService : public ServiceBehaviour {
-public:
-    DWORD Control(DWORD control, SERVICE_STATUS* status) override {
-        state_ = SERVICE_STOPPED;
-        status->dwCurrentState = state_;
-        return ERROR_SUCCESS;
-    }
-    DWORD Start() override {
-        state_ = SERVICE_RUNNING;
-        return ERROR_SUCCESS;
-    }
-    DWORD Query(SERVICE_STATUS_PROCESS* status) override {
-        status->dwCurrentState = state_;
-        return ERROR_SUCCESS;
-    }
-
-private:
-    DWORD state_ = SERVICE_RUNNING;
 };
 
 }  // namespace
@@ -356,6 +335,6 @@ FakeRecorder* FakeImapi::AddRecorder(const std::string& name, const std::string&
 void FakeImapi::Register() {
     factory_ = new FakeFactory(this);
     CoRegisterClassObject(CLSID_MSDiscMasterObj, factory_, CLSCTX_INPROC_SERVER, REGCLS_MULTIPLEUSE, &cookie_);
-    RegisterService("IMAPISERVICE", std::make_shared<ObedientService>());
+    service = RegisterScriptedService();
     SetSleepOverride([](DWORD) {});
 }

@@ -3,7 +3,7 @@
 // and logs every call, each Release with the count left, into one shared FakeCallLog.
 //
 // FakeImapi builds a whole system of them and registers its disc master under CLSID_MSDiscMasterObj,
-// together with an IMAPISERVICE that stops and starts at once and a Sleep that does not wait.
+// together with a scripted IMAPISERVICE and a Sleep that does not wait.
 #pragma once
 
 #include <memory>
@@ -15,6 +15,7 @@
 #include "support/fake_call_log.h"
 #include "support/fake_object.h"
 #include "support/fake_property_bag.h"
+#include "support/scripted_service.h"
 
 class FakeRecorder : public IDiscRecorder, public FakeObject {
 public:
@@ -123,7 +124,8 @@ private:
 };
 
 // A whole fake system. Construction builds it; Register() makes CoCreateInstance of
-// CLSID_MSDiscMasterObj answer its disc master, installs the service and the Sleep override.
+// CLSID_MSDiscMasterObj answer its disc master, registers a scripted IMAPISERVICE (a healthy restart
+// unless scripted otherwise) and makes Sleep return at once.
 class FakeImapi {
 public:
     FakeImapi();
@@ -141,6 +143,7 @@ public:
     FakeRecorderEnumerator* enumerator;
     // Chosen result of the class factory's CreateInstance (S_OK by default).
     HRESULT createResult = S_OK;
+    std::shared_ptr<ScriptedService> service;  // set by Register()
 
 private:
     IClassFactory* factory_ = nullptr;
