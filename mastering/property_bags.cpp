@@ -1,0 +1,39 @@
+// Changing one named property: read the bag, write the value into it by name, hand the bag back.
+#include <objbase.h>
+
+#include "mastering/disc_properties.h"
+
+namespace {
+
+// Properties that a bag does not know yet get ids from 2 on (0 and 1 are reserved).
+constexpr PROPID kFirstNewPropertyId = 2;
+
+HRESULT WriteNamedValue(IPropertyStorage* bag, LPCWSTR name, const PROPVARIANT& value) {
+    PROPSPEC spec = {};
+    spec.ulKind = PRSPEC_LPWSTR;
+    spec.lpwstr = const_cast<LPOLESTR>(name);
+    return bag->WriteMultiple(1, &spec, &value, kFirstNewPropertyId);
+}
+
+// A server that reports success without a bag would otherwise have us call through a null pointer.
+HRESULT CheckBag(HRESULT read, IPropertyStorage* bag) { return SUCCEEDED(read) && bag == nullptr ? E_POINTER : read; }
+
+}  // namespace
+
+HRESULT SetRecorderProperty(IDiscRecorder* recorder, LPCWSTR name, PROPVARIANT value) {
+    IPropertyStorage* bag = nullptr;
+    HRESULT result = CheckBag(recorder->GetRecorderProperties(&bag), bag);
+    if (SUCCEEDED(result)) result = WriteNamedValue(bag, name, value);
+    if (SUCCEEDED(result)) result = recorder->SetRecorderProperties(bag);
+    if (bag) bag->Release();
+    return result;
+}
+
+HRESULT SetJolietProperty(IJolietDiscMaster* joliet, LPCWSTR name, PROPVARIANT value) {
+    IPropertyStorage* bag = nullptr;
+    HRESULT result = CheckBag(joliet->GetJolietProperties(&bag), bag);
+    if (SUCCEEDED(result)) result = WriteNamedValue(bag, name, value);
+    if (SUCCEEDED(result)) result = joliet->SetJolietProperties(bag);
+    if (bag) bag->Release();
+    return result;
+}
