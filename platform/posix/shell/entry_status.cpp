@@ -1,0 +1,83 @@
+#include "shell/entry_status.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace {
+
+// FILETIME counts 100-nanosecond intervals since 1601-01-01; the file system counts from 1970.
+FILETIME FileTimeFrom(const struct statx_timestamp& time) {
+    const int64_t secondsFrom1601To1970 = 11644473600LL;
+    int64_t seconds = time.tv_sec + secondsFrom1601To1970;
+    uint64_t ticks = seconds < 0 ? 0 : static_cast<uint64_t>(seconds) * 10000000u + time.tv_nsec / 100;
+    FILETIME result;
+    result.dwLowDateTime = static_cast<DWORD>(ticks);
+    result.dwHighDateTime = static_cast<DWORD>(ticks >> 32);
+    return result;
+}
+
+EntryKind KindOf(uint16_t mode) {
+    if (S_ISREG(mode)) return EntryKind::File;
+    if (S_ISDIR(mode)) return EntryKind::Folder;
+    if (S_ISLNK(mode)) return EntryKind::SymbolicLink;
+    if (S_ISFIFO(mode)) return EntryKind::Fifo;
+    if (S_ISSOCK(mode)) return EntryKind::Socket;
+    return EntryKind::Device;
+}
+
+}  // namespace
+
+int ReadEntryStatus(int folderFd, const char* name, bool follow, EntryStatus* status) {
+    struct statx info;
+    int flags = AT_STATX_SYNC_AS_STAT | (follow ? 0 : AT_SYMLINK_NOFOLLOW) | (*name ? 0 : AT_EMPTY_PATH);
+    if (statx(folderFd, name, flags, STATX_BASIC_STATS | STATX_BTIME, &info) != 0) return errno;
+    status->kind = KindOf(info.stx_mode);
+    status->size = status->kind == EntryKind::File ? info.stx_size : 0;
+    status->modified = FileTimeFrom(info.stx_mtime);
+    status->accessed = FileTimeFrom(info.stx_atime);
+    status->created = FileTimeFrom((info.stx_mask & STATX_BTIME) ? info.stx_btime : info.stx_mtime);
+    status->identity.device = makedev(info.stx_dev_major, info.stx_dev_minor);
+    status->identity.inode = info.stx_ino;
+    return 0;
+}
+
+const char* DescribeKind(EntryKind kind) {
+    switch (kind) {
+    case EntryKind::File:
+        return "a file";
+    case EntryKind::Folder:
+        return "a folder";
+    case EntryKind::SymbolicLink:
+        return "a symbolic link";
+    case EntryKind::Fifo:
+        return "a FIFO";
+    case EntryKind::Socket:
+        return "a socket";
+    case EntryKind::Device:
+        return "a device";
+    }
+    return "an unknown kind of entry";
+}
+
+HRESULT FillStatStg(const std::u16string& name, const EntryStatus& status, DWORD statFlags, DWORD mode,
+                    STATSTG* stat) {
+    memset(stat, 0, sizeof *stat);
+    if (!(statFlags & STATFLAG_NONAME)) {
+        size_t bytes = (name.size() + 1) * sizeof(OLECHAR);
+        auto* copy = static_cast<LPOLESTR>(CoTaskMemAlloc(bytes));
+        if (copy == nullptr) return STG_E_INSUFFICIENTMEMORY;
+        memcpy(copy, name.c_str(), bytes);
+        stat->pwcsName = copy;
+    }
+    stat->type = status.kind == EntryKind::Folder ? STGTY_STORAGE : STGTY_STREAM;
+    stat->cbSize.QuadPart = status.size;
+    stat->mtime = status.modified;
+    stat->ctime = status.created;
+    stat->atime = status.accessed;
+    stat->grfMode = mode;
+    return S_OK;
+}

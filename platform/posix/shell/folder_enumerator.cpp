@@ -1,0 +1,90 @@
+#include "shell/folder_enumerator.h"
+
+#include <windows.h>
+
+namespace {
+
+class CFolderEnumerator : public IEnumSTATSTG {
+public:
+    CFolderEnumerator(std::shared_ptr<const std::vector<FolderEntry>> entries, size_t position)
+        : entries_(std::move(entries)), position_(position) {}
+    virtual ~CFolderEnumerator() = default;
+
+    HRESULT QueryInterface(REFIID iid, void** object) override {
+        if (object == nullptr) return E_POINTER;
+        if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_IEnumSTATSTG)) {
+            *object = static_cast<IEnumSTATSTG*>(this);
+            AddRef();
+            return S_OK;
+        }
+        *object = nullptr;
+        return E_NOINTERFACE;
+    }
+
+    ULONG AddRef() override { return static_cast<ULONG>(InterlockedIncrement(&refCount_)); }
+
+    ULONG Release() override {
+        LONG count = InterlockedDecrement(&refCount_);
+        if (count == 0) delete this;
+        return static_cast<ULONG>(count);
+    }
+
+    HRESULT Next(ULONG celt, STATSTG* rgelt, ULONG* pceltFetched) override {
+        if (rgelt == nullptr && celt > 0) return STG_E_INVALIDPOINTER;
+        ULONG fetched = 0;
+        while (fetched < celt && position_ < entries_->size()) {
+            const FolderEntry& entry = (*entries_)[position_];
+            HRESULT hr = FillStatStg(entry.name, entry.status, STATFLAG_DEFAULT, 0, &rgelt[fetched]);
+            if (FAILED(hr)) {
+                ForgetDelivered(rgelt, fetched, pceltFetched);
+                return hr;
+            }
+            ++position_;
+            ++fetched;
+        }
+        if (pceltFetched) *pceltFetched = fetched;
+        return fetched == celt ? S_OK : S_FALSE;
+    }
+
+    HRESULT Skip(ULONG celt) override {
+        size_t left = entries_->size() - position_;
+        size_t skipped = celt < left ? celt : left;
+        position_ += skipped;
+        return skipped == celt ? S_OK : S_FALSE;
+    }
+
+    HRESULT Reset() override {
+        position_ = 0;
+        return S_OK;
+    }
+
+    HRESULT Clone(IEnumSTATSTG** clone) override {
+        if (clone == nullptr) return STG_E_INVALIDPOINTER;
+        *clone = NewFolderEnumerator(entries_, position_);
+        return S_OK;
+    }
+
+private:
+    // A call that fails hands nothing out: the names already copied are freed and the records
+    // delivered by this call are given back to the enumeration.
+    void ForgetDelivered(STATSTG* rgelt, ULONG fetched, ULONG* pceltFetched) {
+        for (ULONG i = 0; i < fetched; ++i) {
+            CoTaskMemFree(rgelt[i].pwcsName);
+            rgelt[i].pwcsName = nullptr;
+        }
+        position_ -= fetched;
+        if (pceltFetched) *pceltFetched = 0;
+    }
+
+    std::shared_ptr<const std::vector<FolderEntry>> entries_;
+    size_t position_;
+    LONG refCount_ = 0;
+};
+
+}  // namespace
+
+IEnumSTATSTG* NewFolderEnumerator(std::shared_ptr<const std::vector<FolderEntry>> entries, size_t position) {
+    auto* enumerator = new CFolderEnumerator(std::move(entries), position);
+    enumerator->AddRef();
+    return enumerator;
+}

@@ -1,0 +1,104 @@
+#include "shell/folder_listing.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "platform/diagnostics.h"
+#include "shell/ntfs_name_order.h"
+#include "shell/path_text.h"
+#include "shell/storage_errors.h"
+#include "text/utf.h"
+
+namespace {
+
+void ReportSkipped(const std::string& folder, const std::string& name, const std::string& reason) {
+    ReportDiagnostic(PrintableName(JoinPath(folder, name)), reason + "; skipped");
+}
+
+bool IsAncestor(const FolderIdentity& identity, const std::vector<FolderIdentity>& ancestors) {
+    return std::find(ancestors.begin(), ancestors.end(), identity) != ancestors.end();
+}
+
+// The status of what the entry stands for: the entry itself, or where its symbolic link leads.
+bool ResolveEntry(int folderFd, const std::string& folder, const std::string& name, EntryStatus* status) {
+    int error = ReadEntryStatus(folderFd, name.c_str(), false, status);
+    if (error == 0 && status->kind == EntryKind::SymbolicLink) {
+        error = ReadEntryStatus(folderFd, name.c_str(), true, status);
+        if (error == ENOENT) {
+            ReportSkipped(folder, name, "symbolic link leads nowhere");
+            return false;
+        }
+    }
+    if (error != 0) {
+        ReportSkipped(folder, name, ErrnoText(error));
+        return false;
+    }
+    return true;
+}
+
+// Whether the process may read the entry: a file's bytes, a folder's listing.
+bool MayRead(int folderFd, const std::string& folder, const std::string& name, EntryKind kind) {
+    int wanted = kind == EntryKind::Folder ? (R_OK | X_OK) : R_OK;
+    if (faccessat(folderFd, name.c_str(), wanted, AT_EACCESS) == 0) return true;
+    ReportSkipped(folder, name, ErrnoText(errno));
+    return false;
+}
+
+bool AcceptEntry(int folderFd, const std::string& folder, const std::string& name,
+                 const std::vector<FolderIdentity>& ancestors, FolderEntry* entry) {
+    bool valid = false;
+    entry->name = Utf8ToUtf16(name.data(), name.size(), &valid);
+    if (!valid) {
+        ReportSkipped(folder, name, "name is not valid UTF-8");
+        return false;
+    }
+    if (!ResolveEntry(folderFd, folder, name, &entry->status)) return false;
+    EntryKind kind = entry->status.kind;
+    if (kind != EntryKind::File && kind != EntryKind::Folder) {
+        ReportSkipped(folder, name, std::string("not a file or folder but ") + DescribeKind(kind));
+        return false;
+    }
+    if (kind == EntryKind::Folder && IsAncestor(entry->status.identity, ancestors)) {
+        ReportSkipped(folder, name, "leads back to a folder that contains it");
+        return false;
+    }
+    return MayRead(folderFd, folder, name, kind);
+}
+
+}  // namespace
+
+HRESULT ListFolder(const std::string& path, const std::vector<FolderIdentity>& ancestors,
+                   std::vector<FolderEntry>* entries) {
+    int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    DIR* folder = fd < 0 ? nullptr : fdopendir(fd);
+    if (folder == nullptr) {
+        int error = errno;
+        if (fd >= 0) close(fd);
+        ReportDiagnostic(PrintableName(path), "cannot list folder: " + ErrnoText(error));
+        return StorageErrorFromErrno(error);
+    }
+    entries->clear();
+    errno = 0;
+    while (const struct dirent* found = readdir(folder)) {
+        std::string name = found->d_name;
+        FolderEntry entry;
+        if (name != "." && name != ".." && AcceptEntry(fd, path, name, ancestors, &entry))
+            entries->push_back(std::move(entry));
+        errno = 0;
+    }
+    int error = errno;
+    closedir(folder);
+    if (error != 0) {
+        ReportDiagnostic(PrintableName(path), "cannot list folder: " + ErrnoText(error));
+        return StorageErrorFromErrno(error);
+    }
+    std::sort(entries->begin(), entries->end(), [](const FolderEntry& a, const FolderEntry& b) {
+        return PrecedesInNtfsOrder(a.name, b.name);
+    });
+    return S_OK;
+}
