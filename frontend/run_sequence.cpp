@@ -6,6 +6,13 @@
 #include "frontend/command_line.h"
 #include "frontend/console_texts.h"
 #include "frontend/options.h"
+#include "frontend/run_objects.h"
+#include "frontend/write_job.h"
+#include "mastering/erase.h"
+#include "mastering/progress_events.h"
+#include "mastering/recorder_selection.h"
+#include "mastering/service_preparation.h"
+#include "report/recorder_report.h"
 
 namespace {
 
@@ -14,6 +21,27 @@ void WriteDateLabel() {
     SYSTEMTIME now = {};
     GetSystemTime(&now);
     wsprintfA(Options.volumeLabel, "%04d%02d%02d", now.wYear, now.wMonth, now.wDay);
+}
+
+// The full erase comes before everything else, and runs without the console handler.
+int FullEraseJob(RunObjects* objects) {
+    int status = EraseDisc(objects->recorder);
+    ReleaseRunObjects(objects);
+    return status;
+}
+
+int ReportJob(RunObjects* objects) {
+    HRESULT result = PrintRecorderInfo(objects->recorder, objects->discMaster, objects->joliet);
+    ReleaseRunObjects(objects);
+    return result;
+}
+
+// Exactly one job: full erase, else the report, else writing (with its optional quick erase).
+int RunJob(RunObjects* objects) {
+    if (Options.fullErase) return FullEraseJob(objects);
+    SetConsoleCtrlHandler(ConsoleCtrlHandler, TRUE);
+    if (Options.infoOnly) return ReportJob(objects);
+    return WriteDiscJob(objects);
 }
 
 }  // namespace
@@ -25,5 +53,15 @@ int QuarrendMain(int argumentCount, char** arguments) {
         PrintUsage();
         return 0;
     }
-    return 0;
+    if (!Options.noLogo) PrintBanner();
+    CoInitialize(nullptr);
+    PrepareImapiService();
+    RunObjects objects = OpenDiscMaster();
+    HRESULT endResult = S_OK;
+    objects.recorder = SelectRecorder(objects.recorders, &endResult);
+    if (objects.recorder == nullptr) {
+        ReleaseRunObjects(&objects);
+        return endResult;
+    }
+    return RunJob(&objects);
 }

@@ -1,0 +1,71 @@
+#include "frontend/write_job.h"
+
+#include <windows.h>
+
+#include <platform/console.h>
+
+#include "frontend/options.h"
+#include "mastering/disc_properties.h"
+#include "mastering/failure_reporting.h"
+#include "mastering/progress_events.h"
+#include "staging/stage_file_specs.h"
+
+namespace {
+
+// The quick erase blanks the disc in front of writing; Erase returns only when it is over.
+void QuickErase(IDiscRecorder* recorder) {
+    ConsolePrintf("Erasing disk...\n");
+    ExitOnFailure(recorder->OpenExclusive());
+    ExitOnFailure(recorder->Erase(FALSE));
+    ExitOnFailure(recorder->Close());
+    ConsolePrintf("...done\n");
+}
+
+BSTR MakeLabelString() {
+    int units = MultiByteToWideChar(CP_THREAD_ACP, 0, Options.volumeLabel, -1, nullptr, 0);
+    if (units <= 0) return SysAllocString(u"");
+    BSTR label = SysAllocStringLen(nullptr, static_cast<UINT>(units - 1));
+    if (label) MultiByteToWideChar(CP_THREAD_ACP, 0, Options.volumeLabel, -1, label, units);
+    return label;
+}
+
+void RecordStagedDisc(IDiscMaster* discMaster) {
+    ConsolePrintf("Recording disk...\n");
+    progressText[0] = '\0';
+    ExitOnFailure(discMaster->RecordDisc(FALSE, Options.eject ? TRUE : FALSE));
+    ConsolePrintf("...done\n");
+}
+
+// The sink is held only through the references the disc master takes.
+void StageAndRecord(RunObjects* objects) {
+    UINT_PTR cookie = 0;
+    ExitOnFailure(objects->discMaster->ProgressAdvise(new CProgressEvents(), &cookie));
+    // A Ctrl-C since the handler went in: nothing is staged or recorded, the run still closes.
+    if (RunState.cancelRequested.load()) return;
+    bool anyStaged = StageFileSpecs(objects->joliet);
+    ConsolePrintf("\n");
+    if (anyStaged) RecordStagedDisc(objects->discMaster);
+    objects->discMaster->ProgressUnadvise(cookie);
+}
+
+}  // namespace
+
+int WriteDiscJob(RunObjects* objects) {
+    ExitOnFailure(objects->discMaster->SetActiveDiscRecorder(objects->recorder));
+    if (Options.quickErase) QuickErase(objects->recorder);
+    if (Options.fileSpecs.empty()) {
+        if (Options.verbose) ConsolePrintf("No files specified. Quitting...\n");
+        ReleaseRunObjects(objects);
+        return 0;
+    }
+    ExitOnFailure(objects->discMaster->SetActiveDiscRecorder(objects->recorder));
+    BSTR label = MakeLabelString();
+    SetDiscProperties(objects->recorder, objects->joliet, label);
+    StageAndRecord(objects);
+    ExitOnFailure(objects->discMaster->Close());
+    SetConsoleCtrlHandler(ConsoleCtrlHandler, FALSE);
+    SysFreeString(label);
+    ReleaseRunObjects(objects);
+    CoUninitialize();
+    return RunState.addFailed ? 1 : 0;
+}
