@@ -52,7 +52,16 @@ public:
     HRESULT Clone(IEnumSTATSTG** clone) override;
 
 private:
-    std::vector<std::u16string> chosenNames_;
+    struct ChosenName {
+        std::u16string name;
+        // Whether the folder holds an entry spelled exactly so: -1 not yet asked, 0 no, 1 yes.
+        int exactEntry = -1;
+    };
+
+    bool IsChosen(LPCWSTR entryName);
+    bool FolderHasExactEntry(ChosenName& chosen);
+
+    std::vector<ChosenName> chosenNames_;
     IStorage* innerStorage_ = nullptr;
     IEnumSTATSTG* innerEnumerator_ = nullptr;
     LONG refCount_ = 0;

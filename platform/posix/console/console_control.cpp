@@ -1,0 +1,123 @@
+// Console control handlers over signals: SIGINT is CTRL_C_EVENT, SIGQUIT is CTRL_BREAK_EVENT.
+//
+// As on Windows, handlers run on a thread of their own, never inside the interrupted code: the signal
+// handler only writes the event to a pipe, and a watcher thread reads it and calls the handlers, the
+// last added first, until one returns TRUE. When none does, or none is installed any more, the process
+// ends the way the signal ends it by default. With no handler installed the signals keep their default
+// disposition, so Ctrl-C simply ends the process.
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include <windows.h>
+
+#include "files/file_handle.h"
+
+namespace {
+
+std::mutex handlersMutex;
+std::vector<PHANDLER_ROUTINE> handlers;
+int eventPipe[2] = {-1, -1};
+volatile pid_t watcherProcess = 0;  // the process whose watcher thread reads eventPipe
+
+void EndAsSignalWould(int signalNumber) {
+    signal(signalNumber, SIG_DFL);
+    sigset_t only;
+    sigemptyset(&only);
+    sigaddset(&only, signalNumber);
+    pthread_sigmask(SIG_UNBLOCK, &only, nullptr);
+    raise(signalNumber);
+    _exit(128 + signalNumber);
+}
+
+void OnSignal(int signalNumber) {
+    // A child forked after the handlers were installed has no watcher of its own.
+    if (getpid() != watcherProcess) EndAsSignalWould(signalNumber);
+    int saved = errno;
+    unsigned char event = signalNumber == SIGINT ? CTRL_C_EVENT : CTRL_BREAK_EVENT;
+    ssize_t ignored = write(eventPipe[1], &event, 1);
+    (void)ignored;
+    errno = saved;
+}
+
+void DispatchEvent(DWORD event) {
+    std::vector<PHANDLER_ROUTINE> chain;
+    {
+        std::lock_guard<std::mutex> lock(handlersMutex);
+        chain = handlers;
+    }
+    for (auto handler = chain.rbegin(); handler != chain.rend(); ++handler) {
+        if ((*handler)(event)) return;
+    }
+    EndAsSignalWould(event == CTRL_C_EVENT ? SIGINT : SIGQUIT);
+}
+
+void WatchEvents(int readEnd) {
+    for (;;) {
+        unsigned char event;
+        ssize_t n = read(readEnd, &event, 1);
+        if (n == 1) {
+            DispatchEvent(event);
+        } else if (n == 0 || errno != EINTR) {
+            return;
+        }
+    }
+}
+
+// Called with handlersMutex held.
+DWORD StartWatcher() {
+    if (watcherProcess == getpid()) return ERROR_SUCCESS;
+    if (pipe2(eventPipe, O_CLOEXEC) != 0) return Win32ErrorFromErrno(errno);
+    std::thread(WatchEvents, eventPipe[0]).detach();
+    watcherProcess = getpid();
+    return ERROR_SUCCESS;
+}
+
+void SetDisposition(void (*action)(int)) {
+    struct sigaction disposition = {};
+    disposition.sa_handler = action;
+    disposition.sa_flags = SA_RESTART;  // the interrupted thread goes on as if nothing happened
+    sigemptyset(&disposition.sa_mask);
+    sigaction(SIGINT, &disposition, nullptr);
+    sigaction(SIGQUIT, &disposition, nullptr);
+}
+
+BOOL AddHandler(PHANDLER_ROUTINE routine) {
+    std::lock_guard<std::mutex> lock(handlersMutex);
+    DWORD error = StartWatcher();
+    if (error != ERROR_SUCCESS) {
+        SetLastError(error);
+        return FALSE;
+    }
+    handlers.push_back(routine);
+    if (handlers.size() == 1) SetDisposition(OnSignal);
+    return TRUE;
+}
+
+BOOL RemoveHandler(PHANDLER_ROUTINE routine) {
+    std::lock_guard<std::mutex> lock(handlersMutex);
+    for (auto handler = handlers.rbegin(); handler != handlers.rend(); ++handler) {
+        if (*handler != routine) continue;
+        handlers.erase(std::next(handler).base());
+        if (handlers.empty()) SetDisposition(SIG_DFL);
+        return TRUE;
+    }
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+}
+
+}  // namespace
+
+BOOL SetConsoleCtrlHandler(PHANDLER_ROUTINE routine, BOOL add) {
+    // A null routine (Windows: ignore Ctrl-C altogether) is not offered here.
+    if (routine == nullptr) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    return add ? AddHandler(routine) : RemoveHandler(routine);
+}

@@ -1,0 +1,260 @@
+// CSelectiveStorage: the parent folder's storage with an enumeration that lets through only the
+// chosen names. Everything but the enumeration goes to the folder's real storage unchanged.
+//
+// An object whose folder could not be bound has no inner storage or enumerator: it then answers
+// E_UNEXPECTED for what it would forward and an empty enumeration, and touches nothing missing.
+#include "staging/selective_storage.h"
+
+#include <new>
+
+#include <shlobj.h>
+#include <windows.h>
+
+#include "staging/chosen_name_match.h"
+
+HRESULT BindFolderStorage(LPCWSTR folderPath, IStorage** storage) {
+    IMalloc* allocator = nullptr;
+    IShellFolder* desktop = nullptr;
+    HRESULT hr = SHGetMalloc(&allocator);
+    if (SUCCEEDED(hr)) hr = SHGetDesktopFolder(&desktop);
+    LPITEMIDLIST idList = nullptr;
+    if (SUCCEEDED(hr))
+        hr = desktop->ParseDisplayName(nullptr, nullptr, const_cast<LPWSTR>(folderPath), nullptr, &idList, nullptr);
+    if (SUCCEEDED(hr)) {
+        hr = desktop->BindToStorage(idList, nullptr, IID_IStorage, reinterpret_cast<void**>(storage));
+        allocator->Free(idList);
+    }
+    if (desktop) desktop->Release();
+    if (allocator) allocator->Release();
+    return hr;
+}
+
+CSelectiveStorage::CSelectiveStorage() = default;
+
+// Teardown: the enumeration first, then the storage it came from, then the names.
+CSelectiveStorage::~CSelectiveStorage() {
+    if (innerEnumerator_) innerEnumerator_->Release();
+    if (innerStorage_) innerStorage_->Release();
+}
+
+// ---- IUnknown, shared by both bases ----
+
+HRESULT CSelectiveStorage::QueryInterface(REFIID iid, void** object) {
+    if (object == nullptr) return E_POINTER;
+    if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_IStorage)) {
+        *object = static_cast<IStorage*>(this);
+    } else if (IsEqualIID(iid, IID_IEnumSTATSTG)) {
+        *object = static_cast<IEnumSTATSTG*>(this);
+    } else {
+        *object = nullptr;
+        return E_NOINTERFACE;
+    }
+    AddRef();
+    return S_OK;
+}
+
+ULONG CSelectiveStorage::AddRef() { return static_cast<ULONG>(InterlockedIncrement(&refCount_)); }
+
+ULONG CSelectiveStorage::Release() {
+    LONG count = InterlockedDecrement(&refCount_);
+    if (count == 0) delete this;
+    return static_cast<ULONG>(count);
+}
+
+// ---- IStorage: forwarded to the folder's storage ----
+
+HRESULT CSelectiveStorage::CreateStream(const OLECHAR* name, DWORD mode, DWORD reserved1, DWORD reserved2,
+                                        IStream** stream) {
+    if (!innerStorage_) {
+        if (stream) *stream = nullptr;
+        return E_UNEXPECTED;
+    }
+    return innerStorage_->CreateStream(name, mode, reserved1, reserved2, stream);
+}
+
+HRESULT CSelectiveStorage::OpenStream(const OLECHAR* name, void* reserved1, DWORD mode, DWORD reserved2,
+                                      IStream** stream) {
+    if (!innerStorage_) {
+        if (stream) *stream = nullptr;
+        return E_UNEXPECTED;
+    }
+    return innerStorage_->OpenStream(name, reserved1, mode, reserved2, stream);
+}
+
+HRESULT CSelectiveStorage::CreateStorage(const OLECHAR* name, DWORD mode, DWORD reserved1, DWORD reserved2,
+                                         IStorage** storage) {
+    if (!innerStorage_) {
+        if (storage) *storage = nullptr;
+        return E_UNEXPECTED;
+    }
+    return innerStorage_->CreateStorage(name, mode, reserved1, reserved2, storage);
+}
+
+HRESULT CSelectiveStorage::OpenStorage(const OLECHAR* name, IStorage* priority, DWORD mode, SNB exclude,
+                                       DWORD reserved, IStorage** storage) {
+    if (!innerStorage_) {
+        if (storage) *storage = nullptr;
+        return E_UNEXPECTED;
+    }
+    return innerStorage_->OpenStorage(name, priority, mode, exclude, reserved, storage);
+}
+
+HRESULT CSelectiveStorage::CopyTo(DWORD excludeCount, const IID* excludeIids, SNB excludeNames,
+                                  IStorage* target) {
+    if (!innerStorage_) return E_UNEXPECTED;
+    return innerStorage_->CopyTo(excludeCount, excludeIids, excludeNames, target);
+}
+
+HRESULT CSelectiveStorage::MoveElementTo(const OLECHAR* name, IStorage* target, const OLECHAR* newName,
+                                         DWORD flags) {
+    if (!innerStorage_) return E_UNEXPECTED;
+    return innerStorage_->MoveElementTo(name, target, newName, flags);
+}
+
+HRESULT CSelectiveStorage::Commit(DWORD flags) {
+    if (!innerStorage_) return E_UNEXPECTED;
+    return innerStorage_->Commit(flags);
+}
+
+HRESULT CSelectiveStorage::Revert() {
+    if (!innerStorage_) return E_UNEXPECTED;
+    return innerStorage_->Revert();
+}
+
+// Hands out this object's own enumerator, standing wherever its last use left it.
+HRESULT CSelectiveStorage::EnumElements(DWORD, void*, DWORD, IEnumSTATSTG** enumerator) {
+    if (enumerator == nullptr) return STG_E_INVALIDPOINTER;
+    QueryInterface(IID_IEnumSTATSTG, reinterpret_cast<void**>(enumerator));
+    return S_OK;
+}
+
+HRESULT CSelectiveStorage::DestroyElement(const OLECHAR* name) {
+    if (!innerStorage_) return E_UNEXPECTED;
+    return innerStorage_->DestroyElement(name);
+}
+
+HRESULT CSelectiveStorage::RenameElement(const OLECHAR* oldName, const OLECHAR* newName) {
+    if (!innerStorage_) return E_UNEXPECTED;
+    return innerStorage_->RenameElement(oldName, newName);
+}
+
+HRESULT CSelectiveStorage::SetElementTimes(const OLECHAR* name, const FILETIME* created, const FILETIME* accessed,
+                                           const FILETIME* modified) {
+    if (!innerStorage_) return E_UNEXPECTED;
+    return innerStorage_->SetElementTimes(name, created, accessed, modified);
+}
+
+HRESULT CSelectiveStorage::SetClass(REFCLSID clsid) {
+    if (!innerStorage_) return E_UNEXPECTED;
+    return innerStorage_->SetClass(clsid);
+}
+
+HRESULT CSelectiveStorage::SetStateBits(DWORD bits, DWORD mask) {
+    if (!innerStorage_) return E_UNEXPECTED;
+    return innerStorage_->SetStateBits(bits, mask);
+}
+
+HRESULT CSelectiveStorage::Stat(STATSTG* stat, DWORD flags) {
+    if (!innerStorage_) return E_UNEXPECTED;
+    return innerStorage_->Stat(stat, flags);
+}
+
+// ---- Own operations ----
+
+HRESULT CSelectiveStorage::BindFolder(LPCWSTR folderPath) {
+    if (innerEnumerator_) innerEnumerator_->Release();
+    if (innerStorage_) innerStorage_->Release();
+    innerEnumerator_ = nullptr;
+    innerStorage_ = nullptr;
+    IStorage* storage = nullptr;
+    HRESULT hr = BindFolderStorage(folderPath, &storage);
+    if (FAILED(hr)) return hr;
+    innerStorage_ = storage;
+    IEnumSTATSTG* enumerator = nullptr;
+    if (SUCCEEDED(innerStorage_->EnumElements(0, nullptr, 0, &enumerator))) innerEnumerator_ = enumerator;
+    return hr;
+}
+
+HRESULT CSelectiveStorage::AddChosenName(LPCWSTR name) {
+    if (name == nullptr) return E_INVALIDARG;
+    try {
+        chosenNames_.push_back(ChosenName{name});
+    } catch (const std::bad_alloc&) {
+        return E_OUTOFMEMORY;
+    }
+    return S_OK;
+}
+
+HRESULT CSelectiveStorage::Clear() {
+    if (innerStorage_) {
+        IStorage* storage = innerStorage_;
+        innerStorage_ = nullptr;
+        storage->Release();
+    }
+    chosenNames_.clear();
+    return S_OK;
+}
+
+// ---- IEnumSTATSTG: the filter ----
+
+HRESULT CSelectiveStorage::Next(ULONG celt, STATSTG* rgelt, ULONG* pceltFetched) {
+    if (celt == 0) return E_INVALIDARG;
+    if (rgelt == nullptr) return STG_E_INVALIDPOINTER;
+    ULONG delivered = 0;
+    STATSTG* slot = rgelt;
+    while (innerEnumerator_) {
+        ULONG fetched = 0;
+        if (innerEnumerator_->Next(1, slot, &fetched) != S_OK || fetched != 1) break;
+        if (!IsChosen(slot->pwcsName)) {
+            CoTaskMemFree(slot->pwcsName);
+            slot->pwcsName = nullptr;
+            continue;
+        }
+        ++delivered;
+        if (pceltFetched) *pceltFetched = delivered;
+        if (delivered == celt) return S_OK;
+        ++slot;
+    }
+    if (pceltFetched) *pceltFetched = delivered;
+    return S_FALSE;
+}
+
+HRESULT CSelectiveStorage::Skip(ULONG) { return E_NOTIMPL; }
+
+HRESULT CSelectiveStorage::Reset() {
+    if (!innerEnumerator_) return E_UNEXPECTED;
+    return innerEnumerator_->Reset();
+}
+
+HRESULT CSelectiveStorage::Clone(IEnumSTATSTG**) { return E_NOTIMPL; }
+
+// ---- The name filter ----
+
+// A name passes when it equals a chosen one with ASCII letters folded. On a file system that tells
+// case apart, a folder may hold both abc.txt and ABC.TXT: a chosen name then passes only the entry
+// spelled exactly as it is, so that a path never stages its sibling in place of itself.
+bool CSelectiveStorage::IsChosen(LPCWSTR entryName) {
+    for (ChosenName& chosen : chosenNames_) {
+        if (!EqualIgnoringAsciiCase(entryName, chosen.name)) continue;
+        if (EqualExactly(entryName, chosen.name) || !FolderHasExactEntry(chosen)) return true;
+    }
+    return false;
+}
+
+// Asked only when a name matched with folded case, so the extra look at the folder is rare. The
+// look goes through a clone of the enumeration, which shares its listing and leaves it in place.
+bool CSelectiveStorage::FolderHasExactEntry(ChosenName& chosen) {
+    if (chosen.exactEntry >= 0) return chosen.exactEntry == 1;
+    IEnumSTATSTG* look = nullptr;
+    chosen.exactEntry = 0;
+    if (!innerEnumerator_ || FAILED(innerEnumerator_->Clone(&look)) || look == nullptr) return false;
+    look->Reset();
+    STATSTG entry;
+    ULONG fetched = 0;
+    while (look->Next(1, &entry, &fetched) == S_OK && fetched == 1) {
+        if (EqualExactly(entry.pwcsName, chosen.name)) chosen.exactEntry = 1;
+        CoTaskMemFree(entry.pwcsName);
+    }
+    look->Release();
+    return chosen.exactEntry == 1;
+}

@@ -1,0 +1,76 @@
+// The staging loop: every collected path goes to the Joliet format through a selective storage over
+// its parent folder that lets through only the path's last component.
+#include "staging/stage_file_specs.h"
+
+#include <new>
+
+#include <shlwapi.h>
+#include <windows.h>
+
+#include "frontend/options.h"
+#include "mastering/failure_reporting.h"
+#include "mastering/progress_events.h"
+#include "platform/console.h"
+#include "staging/selective_storage.h"
+
+namespace {
+
+// Wide characters of the folder buffer, the terminating zero included.
+const int kFolderBufferLength = 4096;
+
+// The path in wide characters, allocated for the length of one iteration. Memory running out here
+// ends the run as any failed step does.
+LPWSTR WidenPath(const char* path) {
+    int length = MultiByteToWideChar(CP_THREAD_ACP, 0, path, -1, nullptr, 0);
+    if (length <= 0) ExitOnFailure(E_INVALIDARG);
+    auto* wide = new (std::nothrow) WCHAR[length];
+    if (wide == nullptr) ExitOnFailure(E_OUTOFMEMORY);
+    MultiByteToWideChar(CP_THREAD_ACP, 0, path, -1, wide, length);
+    return wide;
+}
+
+void ReportUnableToAdd(const char* path) {
+    ConsolePrintf("Unable to add file %s\n", path);
+    RunState.addFailed = true;
+}
+
+bool FitsFolderBuffer(LPCWSTR widePath) {
+    int length = 0;
+    while (widePath[length] != 0) ++length;
+    return length < kFolderBufferLength;
+}
+
+// Hands one existing path to the Joliet format; false when its folder could not be opened, which
+// counts as a path that could not be added, so that a run whose paths all fail so records nothing.
+// `anyStaged` is set before AddData, which may stage part of a folder before it fails.
+bool StagePath(IJolietDiscMaster* joliet, LPCWSTR widePath, bool* anyStaged) {
+    CSelectiveStorage storage;
+    storage.AddRef();  // the loop's reference, never released: the object ends with this scope
+    WCHAR folder[kFolderBufferLength];
+    StrCpyW(folder, widePath);
+    PathRemoveFileSpecW(folder);
+    if (FAILED(storage.BindFolder(folder))) return false;
+    ExitOnFailure(storage.AddChosenName(PathFindFileNameW(widePath)));
+    *anyStaged = true;
+    ExitOnFailure(joliet->AddData(static_cast<IStorage*>(&storage), 1));
+    return true;
+}
+
+}  // namespace
+
+bool StageFileSpecs(IJolietDiscMaster* joliet) {
+    bool anyStaged = false;
+    for (const std::string& spec : Options.fileSpecs) {
+        const char* path = spec.c_str();
+        ConsolePrintf("Adding %s\n", path);
+        progressText[0] = '\0';
+        LPWSTR widePath = WidenPath(path);
+        if (GetFileAttributesA(path) == INVALID_FILE_ATTRIBUTES || !FitsFolderBuffer(widePath)) {
+            ReportUnableToAdd(path);
+        } else if (!StagePath(joliet, widePath, &anyStaged)) {
+            ReportUnableToAdd(path);
+        }
+        delete[] widePath;
+    }
+    return anyStaged;
+}
