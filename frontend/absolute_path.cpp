@@ -1,0 +1,56 @@
+#include "frontend/absolute_path.h"
+
+#include <shlwapi.h>
+#include <windows.h>
+
+#include <cstring>
+#include <vector>
+
+namespace {
+
+bool FitsPathBuffer(const std::string& path) { return path.size() < MAX_PATH; }
+
+std::string JoinWhole(const std::string& folder, const char* name) {
+    if (folder.empty() || folder.back() == '/') return folder + name;
+    return folder + "/" + name;
+}
+
+// The current folder; a longer one than MAX_PATH is read with a buffer of the size it needs.
+std::string CurrentDirectory() {
+    char path[MAX_PATH];
+    DWORD length = GetCurrentDirectoryA(MAX_PATH, path);
+    if (length < MAX_PATH) return length == 0 ? std::string() : std::string(path, length);
+    std::vector<char> longPath(length);
+    DWORD written = GetCurrentDirectoryA(length, longPath.data());
+    return written > 0 && written < length ? std::string(longPath.data(), written) : std::string();
+}
+
+}  // namespace
+
+std::string AppendName(const std::string& folder, const char* name) {
+    char path[MAX_PATH];
+    if (FitsPathBuffer(folder)) {
+        memcpy(path, folder.c_str(), folder.size() + 1);
+        if (PathAppendA(path, name)) return path;
+    }
+    return JoinWhole(folder, name);
+}
+
+std::string RemoveLastComponent(const std::string& path) {
+    if (FitsPathBuffer(path)) {
+        char buffer[MAX_PATH];
+        memcpy(buffer, path.c_str(), path.size() + 1);
+        PathRemoveFileSpecA(buffer);
+        return buffer;
+    }
+    size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return std::string();
+    return slash == 0 ? std::string("/") : path.substr(0, slash);
+}
+
+std::string AbsolutePath(const char* typed) {
+    if (PathIsRelativeA(typed)) return AppendName(CurrentDirectory(), typed);
+    char path[MAX_PATH];
+    if (PathCanonicalizeA(path, typed)) return path;
+    return typed;
+}

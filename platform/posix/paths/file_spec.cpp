@@ -1,0 +1,58 @@
+// Taking paths apart: the last component and the folder above it, narrow and wide.
+#include <shlwapi.h>
+#include <windows.h>
+
+namespace {
+
+template <typename Char>
+size_t Length(const Char* text) {
+    size_t length = 0;
+    while (text[length] != 0) ++length;
+    return length;
+}
+
+// Cuts the last component; "/a" becomes "/", "a" becomes "", a trailing separator is removed
+// alone ("/a/b/" becomes "/a/b"). FALSE when nothing was removed.
+template <typename Char>
+BOOL RemoveFileSpec(Char* path) {
+    if (path == nullptr || path[0] == 0) return FALSE;
+    size_t length = Length(path);
+    size_t slash = length;
+    while (slash > 0 && path[slash - 1] != Char('/')) --slash;
+    if (slash == 0) {  // no separator: a bare name
+        path[0] = 0;
+        return TRUE;
+    }
+    size_t cut = slash - 1;  // index of the last separator
+    if (cut == 0) {          // the root keeps its separator
+        if (length == 1) return FALSE;
+        path[1] = 0;
+        return TRUE;
+    }
+    path[cut] = 0;
+    return TRUE;
+}
+
+}  // namespace
+
+BOOL PathRemoveFileSpecA(LPSTR path) { return RemoveFileSpec(path); }
+
+BOOL PathRemoveFileSpecW(LPWSTR path) { return RemoveFileSpec(path); }
+
+LPWSTR PathFindFileNameW(LPCWSTR path) {
+    if (path == nullptr) return nullptr;
+    LPCWSTR name = path;
+    for (LPCWSTR at = path; *at != 0; ++at) {
+        // A trailing separator belongs to the last name ("/a/b/" gives "b/").
+        if (*at == u'/' && at[1] != 0 && at[1] != u'/') name = at + 1;
+    }
+    return const_cast<LPWSTR>(name);
+}
+
+LPWSTR StrCpyW(LPWSTR destination, LPCWSTR source) {
+    if (destination == nullptr || source == nullptr) return destination;
+    LPWSTR at = destination;
+    while ((*at++ = *source++) != 0) {
+    }
+    return destination;
+}
