@@ -48,6 +48,8 @@ public:
     // cancelled, IMAPI_E_DISCFULL when the medium is not blank or too small.
     virtual HRESULT Write(ImageSource& source, const WriteProgress& progress) = 0;
     virtual HRESULT Eject() = 0;
+    // How long closing the disc after the last block is likely to take, for NotifyClosingDisc.
+    virtual LONG ClosingSeconds() const { return 30; }
 };
 
 // The optical drives that libburn finds, in device order.

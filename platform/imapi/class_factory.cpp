@@ -1,0 +1,40 @@
+#include "platform/imapi/class_factory.h"
+
+#include <windows.h>
+
+#include "platform/imapi/disc_master.h"
+
+CDiscMasterFactory* CDiscMasterFactory::Create() {
+    CDiscMasterFactory* factory = new CDiscMasterFactory();
+    factory->AddRef();
+    return factory;
+}
+
+HRESULT CDiscMasterFactory::QueryInterface(REFIID iid, void** object) {
+    if (!object) return E_POINTER;
+    if (iid == IID_IUnknown || iid == IID_IClassFactory) {
+        *object = static_cast<IClassFactory*>(this);
+        AddRef();
+        return S_OK;
+    }
+    *object = nullptr;
+    return E_NOINTERFACE;
+}
+
+ULONG CDiscMasterFactory::AddRef() { return static_cast<ULONG>(InterlockedIncrement(&references_)); }
+
+ULONG CDiscMasterFactory::Release() {
+    LONG left = InterlockedDecrement(&references_);
+    if (left == 0) delete this;
+    return static_cast<ULONG>(left);
+}
+
+HRESULT CDiscMasterFactory::CreateInstance(IUnknown* outer, REFIID iid, void** object) {
+    if (!object) return E_POINTER;
+    *object = nullptr;
+    if (outer) return CLASS_E_NOAGGREGATION;
+    CDiscMaster* master = CDiscMaster::Create();
+    HRESULT hr = master->QueryInterface(iid, object);
+    master->Release();
+    return hr;
+}

@@ -1,0 +1,141 @@
+#include "platform/imapi/iso_image_source.h"
+
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/diagnostics.h"
+#include "platform/imapi/error_mapping.h"
+#include "platform/imapi/iso_library.h"
+#include "platform/imapi/libisofs_api.h"
+
+namespace {
+
+// Staged names never hold control characters, so these cannot clash with anything staged.
+const char kBootImageName[] = "\x02" "boot-image";
+const char kBootCatalogName[] = "\x02" "boot-catalog";
+
+HRESULT FailWith(const std::string& what, int result) {
+    ReportIsoMessages();
+    ReportDiagnostic(what, IsoErrorText(result));
+    return ImapiErrorFromIso(result);
+}
+
+HRESULT AddBootImage(IsoImage* image, const DiscLayout& layout) {
+    const uint64_t floppy = FloppyImageSize(layout.bootEmulation);
+    if (layout.bootImage.empty() || (floppy && layout.bootImage.size() != floppy)) {
+        ReportDiagnostic("boot image", "the image does not fit its emulation type");
+        return IMAPI_E_INVALIDIMAGE;
+    }
+    unsigned char* bytes = static_cast<unsigned char*>(malloc(layout.bootImage.size()));
+    if (!bytes) return E_OUTOFMEMORY;
+    memcpy(bytes, layout.bootImage.data(), layout.bootImage.size());
+    IsoStream* stream = nullptr;
+    int result = iso_memory_stream_new(bytes, layout.bootImage.size(), &stream);
+    if (result < 0) {
+        free(bytes);
+        return FailWith("boot image", result);
+    }
+    IsoFile* file = nullptr;
+    result = iso_tree_add_new_file(iso_image_get_root(image), kBootImageName, stream, &file);
+    if (result < 0) {
+        iso_stream_unref(stream);
+        return FailWith("boot image", result);
+    }
+    iso_node_set_hidden(reinterpret_cast<IsoNode*>(file),
+                        LIBISO_HIDE_ON_RR | LIBISO_HIDE_ON_JOLIET | LIBISO_HIDE_BUT_WRITE);
+    ElToritoBootImage* boot = nullptr;
+    const enum eltorito_boot_media_type type = floppy ? ELTORITO_FLOPPY_EMUL : ELTORITO_NO_EMUL;
+    result = iso_image_set_boot_image(image, (std::string("/") + kBootImageName).c_str(), type,
+                                      (std::string("/") + kBootCatalogName).c_str(), &boot);
+    if (result < 0) return FailWith("boot image", result);
+    el_torito_set_boot_platform_id(boot, layout.bootPlatform);
+    // A no-emulation loader is loaded 4 sectors of 512 bytes at a time, as boot loaders expect.
+    if (!floppy) el_torito_set_load_size(boot, 4);
+    iso_image_set_boot_catalog_hidden(image, LIBISO_HIDE_ON_RR | LIBISO_HIDE_ON_JOLIET);
+    return S_OK;
+}
+
+IsoWriteOpts* MakeWriteOptions() {
+    IsoWriteOpts* options = nullptr;
+    if (iso_write_opts_new(&options, 0) < 0) return nullptr;
+    // Level 3 keeps files of 4 GiB and more (in several extents) instead of refusing them.
+    iso_write_opts_set_iso_level(options, 3);
+    iso_write_opts_set_rockridge(options, 0);
+    iso_write_opts_set_joliet(options, 1);
+    // Nothing is dropped or cut: deep and long paths, names up to 103 characters, characters
+    // outside the basic plane, and names without a dot stay as they are.
+    iso_write_opts_set_allow_deep_paths(options, 1);
+    iso_write_opts_set_allow_longer_paths(options, 1);
+    iso_write_opts_set_joliet_longer_paths(options, 1);
+    iso_write_opts_set_joliet_long_names(options, 1);
+    iso_write_opts_set_joliet_utf16(options, 1);
+    iso_write_opts_set_no_force_dots(options, 2);
+    iso_write_opts_set_omit_version_numbers(options, 2);
+    return options;
+}
+
+}  // namespace
+
+IsoImageSource::~IsoImageSource() {
+    if (!source_) return;
+    if (done_ < size_) Cancel();
+    if (--source_->refcount < 1) {
+        source_->free_data(source_);
+        free(source_);
+    }
+}
+
+void IsoImageSource::Cancel() {
+    if (cancelled_ || !source_) return;
+    cancelled_ = true;
+    if (source_->version >= 1 && source_->cancel) source_->cancel(source_);
+}
+
+int64_t IsoImageSource::Read(uint8_t* buffer, size_t size) {
+    if (done_ >= size_) return 0;
+    uint64_t wanted = size;
+    if (wanted > size_ - done_) wanted = size_ - done_;
+    if (wanted > (INT_MAX & ~2047)) wanted = INT_MAX & ~2047;
+    int count = source_->read_xt(source_, buffer, static_cast<int>(wanted));
+    // libisofs shows a write it had to give up as an early end.
+    if (count <= 0) {
+        failed_ = true;
+        return -1;
+    }
+    done_ += static_cast<uint64_t>(count);
+    return count;
+}
+
+HRESULT StartImage(StagedImage& staged, const DiscLayout& layout, std::unique_ptr<IsoImageSource>* source) {
+    EnsureIsoLibrary();
+    ReportIsoMessages();
+    IsoImage* image = staged.image();
+    iso_image_set_volume_id(image, layout.volumeName.c_str());
+    if (layout.bootable) {
+        HRESULT hr = AddBootImage(image, layout);
+        if (FAILED(hr)) return hr;
+    }
+    // Sources may have changed since they were staged; the image must describe them as they are now.
+    int result = iso_image_update_sizes(image);
+    if (result < 0) return FailWith("cannot lay out the image", result);
+    IsoWriteOpts* options = MakeWriteOptions();
+    if (!options) return E_OUTOFMEMORY;
+    struct burn_source* burnSource = nullptr;
+    result = iso_image_create_burn_source(image, options, &burnSource);
+    iso_write_opts_free(options);
+    if (result < 0) return FailWith("cannot lay out the image", result);
+    std::unique_ptr<IsoImageSource> created(new IsoImageSource());
+    created->source_ = burnSource;
+    created->size_ = static_cast<uint64_t>(burnSource->get_size(burnSource));
+    *source = std::move(created);
+    return S_OK;
+}
+
+void FinishImage(StagedImage& staged) {
+    IsoImage* image = staged.image();
+    iso_image_remove_boot_image(image);
+    IsoNode* node = nullptr;
+    if (iso_dir_get_node(iso_image_get_root(image), kBootImageName, &node) == 1) iso_node_remove(node);
+    ReportIsoMessages();
+}

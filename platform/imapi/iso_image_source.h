@@ -1,0 +1,35 @@
+// The finished image as libisofs produces it, read in order for a recorder.
+#pragma once
+
+#include <memory>
+
+#include <imapi.h>
+
+#include "platform/imapi/disc_layout.h"
+#include "platform/imapi/recorder_device.h"
+#include "platform/imapi/staged_image.h"
+
+class IsoImageSource : public ImageSource {
+public:
+    ~IsoImageSource() override;
+    uint64_t Size() const override { return size_; }
+    int64_t Read(uint8_t* buffer, size_t size) override;
+
+    // True when libisofs ended the image early (a source vanished, shrank, grew or could not be read).
+    bool Failed() const { return failed_; }
+    // Stops the image generator (after a cancel or a recorder failure).
+    void Cancel();
+
+private:
+    friend HRESULT StartImage(StagedImage& staged, const DiscLayout& layout, std::unique_ptr<IsoImageSource>* source);
+    struct burn_source* source_ = nullptr;
+    uint64_t size_ = 0;
+    uint64_t done_ = 0;
+    bool failed_ = false;
+    bool cancelled_ = false;
+};
+
+// Lays out the staged tree with the disc's settings and starts producing the image. Boot image and
+// catalog are added for this recording only; FinishImage takes them away again.
+HRESULT StartImage(StagedImage& staged, const DiscLayout& layout, std::unique_ptr<IsoImageSource>* source);
+void FinishImage(StagedImage& staged);

@@ -1,0 +1,25 @@
+// The one set-up of libisofs for the process, and the collection of its messages.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// Initialises libisofs once: UTF-8 names whatever the locale says, messages queued for us rather
+// than printed, and an unreadable or changed source aborting a write instead of becoming zeros.
+void EnsureIsoLibrary();
+
+struct IsoMessage {
+    int code = 0;
+    std::string severity;
+    std::string text;
+};
+
+// Takes every queued libisofs message (warnings and worse).
+std::vector<IsoMessage> TakeIsoMessages();
+
+// Reports every queued libisofs message as a diagnostic; returns how many there were.
+int ReportIsoMessages();
+
+// libisofs's own words for one of its error codes.
+std::string IsoErrorText(int error);

@@ -1,0 +1,21 @@
+// The recorders the engine offers, in enumeration order: libburn's optical drives, then the image
+// recorders that the device map names (targets ending in ".iso") in letter order, and when the map
+// names none, one default image recorder writing "quarrend.iso" in the current directory.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/imapi/recorder_device.h"
+
+using RecorderDevices = std::vector<std::shared_ptr<RecorderDevice>>;
+
+RecorderDevices ListRecorderDevices();
+
+// The path of the default image recorder (absolute).
+std::string DefaultImageRecorderPath();
+
+// Test seam: the engine asks this function instead of the system (nullptr restores the system).
+void SetRecorderDeviceOverride(std::function<RecorderDevices()> lister);

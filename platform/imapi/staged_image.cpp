@@ -1,0 +1,167 @@
+#include "platform/imapi/staged_image.h"
+
+#include <imapi.h>
+
+#include <cstring>
+
+#include "platform/diagnostics.h"
+#include "platform/imapi/error_mapping.h"
+#include "platform/imapi/iso_library.h"
+#include "platform/imapi/libisofs_api.h"
+
+namespace {
+
+// Each top-level element is built under a name no staged element can have, and takes its own
+// name only once the whole subtree is in place, so that a failed or cancelled AddData leaves the
+// staged content as it was.
+std::string PendingName(size_t index) { return std::string("\x01pending-") + std::to_string(index); }
+
+HRESULT ReportIsoFailure(const std::string& shownAs, int result) {
+    ReportIsoMessages();
+    ReportDiagnostic("cannot stage " + shownAs, IsoErrorText(result));
+    return ImapiErrorFromIso(result);
+}
+
+// A later element replaces an earlier one of the same name in the same folder.
+void RemoveExisting(IsoDir* folder, const std::string& name) {
+    IsoNode* old = nullptr;
+    if (iso_dir_get_node(folder, name.c_str(), &old) == 1 && old) iso_node_remove(old);
+}
+
+HRESULT AddFileNode(IsoImage* image, IsoDir* folder, const ScannedElement& element, const std::string& name) {
+    IsoNode* node = nullptr;
+    int result = element.kind == ScannedElement::kStashed
+                     ? iso_tree_add_new_cut_out_node(image, folder, name.c_str(), element.source.c_str(),
+                                                     static_cast<off_t>(element.offset),
+                                                     static_cast<off_t>(element.size), &node)
+                     : iso_tree_add_new_node(image, folder, name.c_str(), element.source.c_str(), &node);
+    if (result < 0) return ReportIsoFailure(element.shownAs, result);
+    if (node && iso_node_get_type(node) != LIBISO_FILE) {
+        // FIFOs, devices and links to nowhere have no place in a Joliet tree; say so.
+        iso_node_remove(node);
+        ReportDiagnostic(element.shownAs, "skipped: not a regular file");
+    }
+    return S_OK;
+}
+
+HRESULT AddFolderNode(IsoDir* folder, const ScannedElement& element, const std::string& name, IsoDir** created) {
+    int result = iso_tree_add_new_dir(folder, name.c_str(), created);
+    if (result < 0) return ReportIsoFailure(element.shownAs, result);
+    return S_OK;
+}
+
+void RemovePending(IsoDir* root, size_t count) {
+    for (size_t i = 0; i < count; ++i) RemoveExisting(root, PendingName(i));
+}
+
+struct TreeSize {
+    int64_t fileBlocks = 0;
+    int64_t folders = 0;
+    int64_t recordBytes = 0;
+};
+
+void MeasureFolder(IsoDir* folder, TreeSize* size) {
+    IsoDirIter* iterator = nullptr;
+    if (iso_dir_get_children(folder, &iterator) < 0) return;
+    IsoNode* node = nullptr;
+    while (iso_dir_iter_next(iterator, &node) == 1) {
+        const char* name = iso_node_get_name(node);
+        // A directory record in each tree: 34 bytes and the name (twice as long in UTF-16).
+        size->recordBytes += 2 * 34 + 3 * static_cast<int64_t>(name ? strlen(name) : 0);
+        if (iso_node_get_type(node) == LIBISO_DIR) {
+            size->folders++;
+            MeasureFolder(reinterpret_cast<IsoDir*>(node), size);
+        } else if (iso_node_get_type(node) == LIBISO_FILE) {
+            size->fileBlocks += (iso_file_get_size(reinterpret_cast<IsoFile*>(node)) + 2047) / 2048;
+        }
+    }
+    iso_dir_iter_free(iterator);
+}
+
+}  // namespace
+
+StagedImage::StagedImage() { Clear(); }
+
+StagedImage::~StagedImage() {
+    if (image_) iso_image_unref(image_);
+}
+
+void StagedImage::Clear() {
+    EnsureIsoLibrary();
+    if (image_) iso_image_unref(image_);
+    image_ = nullptr;
+    iso_image_new("", &image_);
+    iso_tree_set_follow_symlinks(image_, 1);
+    // ACLs and extended attributes are not written to a Joliet disc; reading them costs a call per file.
+    iso_image_set_ignore_aclea(image_, 3);
+    // A name libisofs would have to cut is refused instead, so that no name changes unannounced.
+    iso_image_set_truncate_mode(image_, 0, 255);
+    stash_.Clear();
+}
+
+bool StagedImage::Empty() const { return iso_dir_get_children_count(iso_image_get_root(image_)) == 0; }
+
+HRESULT StagedImage::Add(IStorage* storage, bool overwrite, ProgressSinks& sinks) {
+    std::vector<ScannedElement> elements;
+    HRESULT hr = ScanStorage(storage, stash_, sinks, &elements);
+    ReportIsoMessages();
+    if (FAILED(hr)) return hr;
+    return Graft(elements, overwrite, sinks);
+}
+
+HRESULT StagedImage::Graft(const std::vector<ScannedElement>& elements, bool overwrite, ProgressSinks& sinks) {
+    IsoDir* root = iso_image_get_root(image_);
+    std::vector<IsoDir*> folders(elements.size(), nullptr);
+    std::vector<size_t> topLevel;
+    const LONG total = static_cast<LONG>(elements.size());
+    LONG lastPercent = -1;
+    HRESULT hr = S_OK;
+    for (size_t i = 0; i < elements.size() && SUCCEEDED(hr); ++i) {
+        const ScannedElement& element = elements[i];
+        IsoDir* parent = element.parent < 0 ? root : folders[element.parent];
+        std::string name = element.parent < 0 ? PendingName(topLevel.size()) : element.name;
+        if (element.parent < 0) topLevel.push_back(i);
+        if (!parent) continue;  // inside a folder that was skipped
+        RemoveExisting(parent, name);
+        if (element.kind == ScannedElement::kFolder)
+            hr = AddFolderNode(parent, element, name, &folders[i]);
+        else
+            hr = AddFileNode(image_, parent, element, name);
+        if (SUCCEEDED(hr) && (i % 64 == 63) && sinks.CancelRequested()) hr = IMAPI_E_USERABORT;
+        LONG percent = static_cast<LONG>((static_cast<int64_t>(i + 1) * 100) / total);
+        if (percent != lastPercent) sinks.AddProgress(static_cast<LONG>(i + 1), total);
+        lastPercent = percent;
+    }
+    if (SUCCEEDED(hr) && !overwrite) {
+        for (size_t index : topLevel) {
+            IsoNode* old = nullptr;
+            if (iso_dir_get_node(root, elements[index].name.c_str(), &old) == 1) {
+                ReportDiagnostic(elements[index].shownAs, "an element of this name is already staged");
+                hr = IMAPI_E_FILEEXISTS;
+            }
+        }
+    }
+    if (FAILED(hr)) {
+        RemovePending(root, topLevel.size());
+        return hr;
+    }
+    for (size_t n = 0; n < topLevel.size(); ++n) {
+        const std::string& name = elements[topLevel[n]].name;
+        IsoNode* node = nullptr;
+        if (iso_dir_get_node(root, PendingName(n).c_str(), &node) != 1) continue;
+        RemoveExisting(root, name);
+        iso_node_set_name(node, name.c_str());
+    }
+    ReportIsoMessages();
+    return S_OK;
+}
+
+int64_t StagedImage::EstimatedBlocks() const {
+    if (Empty()) return 0;
+    TreeSize size;
+    MeasureFolder(iso_image_get_root(image_), &size);
+    // System area and volume descriptors, path tables and the two root folders, then a block for
+    // each folder in each tree and the directory records.
+    const int64_t fixed = 16 + 3 + 4 + 2;
+    return fixed + size.fileBlocks + 2 * size.folders + (size.recordBytes + 2047) / 2048;
+}

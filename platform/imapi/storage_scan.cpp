@@ -1,0 +1,175 @@
+#include "platform/imapi/storage_scan.h"
+
+#include <imapi.h>
+
+#include "platform/diagnostics.h"
+#include "platform/file_system_path.h"
+#include "platform/imapi/wide_text.h"
+
+namespace {
+
+constexpr DWORD kOpenMode = STGM_READ | STGM_SHARE_EXCLUSIVE;
+
+class Scanner {
+public:
+    Scanner(Stash& stash, ProgressSinks& sinks, std::vector<ScannedElement>* elements)
+        : stash_(stash), sinks_(sinks), elements_(elements) {}
+
+    HRESULT ScanFolder(IStorage* storage, int parent, const std::string& shownAs);
+
+private:
+    HRESULT ScanElement(IStorage* storage, const STATSTG& stat, int parent, const std::string& folderShownAs);
+    HRESULT ScanSubfolder(IStorage* storage, const OLECHAR* name, ScannedElement element);
+    HRESULT ScanStream(IStorage* storage, const OLECHAR* name, ScannedElement element);
+
+    Stash& stash_;
+    ProgressSinks& sinks_;
+    std::vector<ScannedElement>* elements_;
+};
+
+// The path an object of the folder storage tells, or "" for any other object.
+std::string FileSystemPathOf(IUnknown* object) {
+    IFileSystemPath* path = nullptr;
+    if (FAILED(object->QueryInterface(IID_IFileSystemPath, reinterpret_cast<void**>(&path))) || !path) return "";
+    LPCSTR text = nullptr;
+    std::string result;
+    if (SUCCEEDED(path->GetAbsolutePath(&text)) && text) result = text;
+    path->Release();
+    return result;
+}
+
+std::string Join(const std::string& folder, const std::string& name) {
+    if (folder.empty()) return name;
+    if (folder.back() == '/') return folder + name;
+    return folder + "/" + name;
+}
+
+// Characters Joliet cannot hold; libisofs writes them as '_'.
+bool IsJolietReplaced(OLECHAR c) {
+    return c == u'*' || c == u':' || c == u';' || c == u'?' || c == u'\\';
+}
+
+void ReportReplacedCharacters(const OLECHAR* name, const std::string& shownAs) {
+    std::u16string stored;
+    bool changed = false;
+    for (const OLECHAR* c = name; *c; ++c) {
+        changed = changed || IsJolietReplaced(*c);
+        stored.push_back(IsJolietReplaced(*c) ? u'_' : *c);
+    }
+    if (changed) ReportDiagnostic(shownAs, "stored on the disc as " + NarrowFromWide(stored.c_str()));
+}
+
+HRESULT Scanner::ScanFolder(IStorage* storage, int parent, const std::string& shownAs) {
+    IEnumSTATSTG* enumerator = nullptr;
+    HRESULT hr = storage->EnumElements(0, nullptr, 0, &enumerator);
+    if (FAILED(hr) || !enumerator) {
+        ReportDiagnostic("cannot list " + (shownAs.empty() ? std::string("the staged storage") : shownAs),
+                         "storage error " + std::to_string(hr));
+        return IMAPI_E_FILEACCESS;
+    }
+    for (;;) {
+        STATSTG stat = {};
+        ULONG fetched = 0;
+        hr = enumerator->Next(1, &stat, &fetched);
+        if (hr != S_OK || fetched == 0) {
+            hr = FAILED(hr) ? IMAPI_E_FILEACCESS : S_OK;
+            break;
+        }
+        hr = ScanElement(storage, stat, parent, shownAs);
+        CoTaskMemFree(stat.pwcsName);
+        if (FAILED(hr)) break;
+    }
+    enumerator->Release();
+    return hr;
+}
+
+HRESULT Scanner::ScanElement(IStorage* storage, const STATSTG& stat, int parent, const std::string& folderShownAs) {
+    if (sinks_.CancelRequested()) return IMAPI_E_USERABORT;
+    ScannedElement element;
+    element.parent = parent;
+    element.name = NarrowFromWide(stat.pwcsName);
+    element.shownAs = Join(folderShownAs, element.name);
+    std::string why;
+    if (!IsAcceptableJolietName(stat.pwcsName, &why)) {
+        ReportDiagnostic(element.shownAs, why);
+        return IMAPI_E_BADJOLIETNAME;
+    }
+    ReportReplacedCharacters(stat.pwcsName, element.shownAs);
+    if (stat.type == STGTY_STORAGE) return ScanSubfolder(storage, stat.pwcsName, element);
+    if (stat.type == STGTY_STREAM) return ScanStream(storage, stat.pwcsName, element);
+    ReportDiagnostic(element.shownAs, "skipped: neither a file nor a folder");
+    return S_OK;
+}
+
+HRESULT Scanner::ScanSubfolder(IStorage* storage, const OLECHAR* name, ScannedElement element) {
+    IStorage* folder = nullptr;
+    HRESULT hr = storage->OpenStorage(name, nullptr, kOpenMode, nullptr, 0, &folder);
+    if (FAILED(hr) || !folder) {
+        ReportDiagnostic("cannot open " + element.shownAs, "storage error " + std::to_string(hr));
+        return IMAPI_E_FILEACCESS;
+    }
+    std::string path = FileSystemPathOf(folder);
+    if (!path.empty()) element.shownAs = path;
+    element.kind = ScannedElement::kFolder;
+    elements_->push_back(element);
+    int index = static_cast<int>(elements_->size()) - 1;
+    hr = ScanFolder(folder, index, element.shownAs);
+    folder->Release();
+    return hr;
+}
+
+HRESULT Scanner::ScanStream(IStorage* storage, const OLECHAR* name, ScannedElement element) {
+    IStream* stream = nullptr;
+    HRESULT hr = storage->OpenStream(name, nullptr, kOpenMode, 0, &stream);
+    if (FAILED(hr) || !stream) {
+        ReportDiagnostic("cannot open " + element.shownAs, "storage error " + std::to_string(hr));
+        return IMAPI_E_FILEACCESS;
+    }
+    std::string path = FileSystemPathOf(stream);
+    if (!path.empty()) {
+        element.kind = ScannedElement::kFile;
+        element.source = path;
+        element.shownAs = path;
+    } else {
+        StashedBytes stashed;
+        hr = stash_.Append(stream, element.shownAs, &stashed);
+        element.kind = ScannedElement::kStashed;
+        element.source = stashed.path;
+        element.offset = stashed.offset;
+        element.size = stashed.size;
+    }
+    stream->Release();
+    if (FAILED(hr)) return hr;
+    elements_->push_back(element);
+    return S_OK;
+}
+
+}  // namespace
+
+bool IsAcceptableJolietName(const OLECHAR* name, std::string* why) {
+    size_t units = 0;
+    for (const OLECHAR* c = name; c && *c; ++c) {
+        if (*c == u'/' || *c < 0x20) {
+            *why = "name holds a character that a disc name cannot hold";
+            return false;
+        }
+        ++units;
+    }
+    std::u16string text(name ? name : u"");
+    if (units == 0 || text == u"." || text == u"..") {
+        *why = "not a usable name on a disc";
+        return false;
+    }
+    if (units > kMaxJolietNameUnits) {
+        *why = "name of " + std::to_string(units) + " characters is longer than the " +
+               std::to_string(kMaxJolietNameUnits) + " a disc name can hold";
+        return false;
+    }
+    return true;
+}
+
+HRESULT ScanStorage(IStorage* storage, Stash& stash, ProgressSinks& sinks, std::vector<ScannedElement>* elements) {
+    if (!storage) return E_POINTER;
+    Scanner scanner(stash, sinks, elements);
+    return scanner.ScanFolder(storage, -1, FileSystemPathOf(storage));
+}

@@ -1,0 +1,33 @@
+// The first half of AddData: walking an IStorage into a flat list of elements to stage, with every
+// name checked and every stream that has no file of its own copied into the stash. Nothing touches
+// the image until the whole walk has succeeded.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include <objbase.h>
+
+#include "platform/imapi/progress_sinks.h"
+#include "platform/imapi/stash.h"
+
+// The longest Joliet name the engine writes whole, in UTF-16 units.
+constexpr size_t kMaxJolietNameUnits = 103;
+
+struct ScannedElement {
+    enum Kind { kFolder, kFile, kStashed };
+    Kind kind = kFile;
+    int parent = -1;     // index of the folder element holding it; -1 for the storage's own elements
+    std::string name;    // UTF-8
+    std::string source;  // the file to read (kFile), or the stash (kStashed)
+    uint64_t offset = 0; // within the stash
+    uint64_t size = 0;   // within the stash
+    std::string shownAs; // the element as diagnostics name it
+};
+
+// Walks storage depth first; parents come before their children in `elements`.
+HRESULT ScanStorage(IStorage* storage, Stash& stash, ProgressSinks& sinks, std::vector<ScannedElement>* elements);
+
+// Whether a staged name can be written to Joliet whole; `why` says what is wrong.
+bool IsAcceptableJolietName(const OLECHAR* name, std::string* why);
