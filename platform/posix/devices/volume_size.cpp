@@ -77,7 +77,8 @@ bool IsEmptyOrMissingFile(const std::string& path) {
 
 DWORD MeasureFolderVolume(const std::string& folder, VolumeSize* size) {
     struct statvfs info;
-    if (statvfs(folder.c_str(), &info) != 0) return ErrorOfLastCall();
+    // The caller named a folder, so a missing one is a path not found.
+    if (statvfs(folder.c_str(), &info) != 0) return errno == ENOENT ? ERROR_PATH_NOT_FOUND : ErrorOfLastCall();
     uint64_t unit = info.f_frsize ? info.f_frsize : info.f_bsize;
     size->totalBytes = info.f_blocks * unit;
     size->freeBytes = info.f_bfree * unit;

@@ -1,0 +1,143 @@
+#include <gtest/gtest.h>
+#include <sys/statvfs.h>
+
+#include <regex>
+
+#include <windows.h>
+
+#include "support/temp_device_map.h"
+
+namespace {
+
+struct Sizes {
+    BOOL ok = FALSE;
+    DWORD error = 0;
+    ULONGLONG toCaller = 0, total = 0, free = 0;
+};
+
+Sizes AskSizes(const char* root) {
+    ULARGE_INTEGER toCaller{}, total{}, free{};
+    Sizes sizes;
+    SetLastError(0);
+    sizes.ok = GetDiskFreeSpaceExA(root, &toCaller, &total, &free);
+    sizes.error = GetLastError();
+    sizes.toCaller = toCaller.QuadPart, sizes.total = total.QuadPart, sizes.free = free.QuadPart;
+    return sizes;
+}
+
+// Makes a FAT image with mkfs.fat and puts a file of the given size on it with mtools.
+std::string MakeFatImage(const TempDeviceMap& map, const std::string& name, const std::string& mkfsArguments,
+                         size_t fileBytes) {
+    std::string image = map.files().path() + "/" + name;
+    std::string file = map.files().WriteFile(name + ".content", std::string(fileBytes, 'x'));
+    bool ok = false;
+    RunShell("mkfs.fat -C " + mkfsArguments.substr(0, mkfsArguments.rfind(' ')) + " '" + image + "' " +
+                 mkfsArguments.substr(mkfsArguments.rfind(' ') + 1) + " >/dev/null && mcopy -i '" + image + "' '" +
+                 file + "' ::file.bin",
+             &ok);
+    EXPECT_TRUE(ok) << "mkfs.fat/mcopy failed for " << name;
+    return image;
+}
+
+// What mtools, reading the FAT itself, says is free.
+ULONGLONG MtoolsFreeBytes(const std::string& image) {
+    std::string listing = RunShell("mdir -i '" + image + "' ::");
+    std::smatch match;
+    if (!std::regex_search(listing, match, std::regex("([0-9 ]+) bytes free"))) return ~0ull;
+    std::string digits;
+    for (char c : match[1].str())
+        if (c != ' ') digits += c;
+    return std::stoull(digits);
+}
+
+}  // namespace
+
+TEST(DiskFreeSpace, FatImagesReportClustersTimesClusterSizeAndTheFreeClusters) {
+    TempDeviceMap map;
+    struct Case {
+        const char* name;
+        const char* mkfs;  // options, then the size in KiB
+        ULONGLONG total;   // the data area in whole clusters
+    } cases[] = {
+        // The size Windows gives for a 1.44 MB floppy: 2847 clusters of 512 bytes.
+        {"floppy.img", "-F 12 1440", 1457664},
+        // 32 MiB, FAT16 with 4-sector clusters: 65536 - 4 - 2*64 - 32 sectors = 16343 clusters.
+        {"fat16.img", "-F 16 -s 4 -R 4 -f 2 -r 512 32768", 16343ull * 2048},
+        // 64 MiB, FAT32, one-sector clusters: 131072 - 32 - 2 * 1009 sectors.
+        {"fat32.img", "-F 32 -s 1 -R 32 65536", (131072ull - 32 - 2 * 1009) * 512},
+    };
+    char letter = 'a';
+    for (const Case& c : cases) {
+        std::string image = MakeFatImage(map, c.name, c.mkfs, 5000);
+        map.Map(letter, image);
+        char root[] = {letter, ':', '\\', '\0'};
+        Sizes sizes = AskSizes(root);
+        ASSERT_TRUE(sizes.ok) << c.name << " error " << sizes.error;
+        EXPECT_EQ(sizes.total, c.total) << c.name;
+        EXPECT_EQ(sizes.free, MtoolsFreeBytes(image)) << c.name;
+        EXPECT_EQ(sizes.toCaller, sizes.free) << c.name;
+        ++letter;
+    }
+}
+
+TEST(DiskFreeSpace, TotalAloneNeedsNoFreeOutputs) {
+    TempDeviceMap map;
+    map.Map('a', MakeFatImage(map, "floppy.img", "-F 12 1440", 0));
+    ULARGE_INTEGER total{};
+    ASSERT_TRUE(GetDiskFreeSpaceExA("a:\\", nullptr, &total, nullptr));
+    EXPECT_EQ(total.QuadPart, 1457664u);
+}
+
+TEST(DiskFreeSpace, IsoImageReportsItsVolumeAndNoFreeSpace) {
+    TempDeviceMap map;
+    std::string folder = map.files().MakeDir("content");
+    map.files().WriteFile("content/a.txt", std::string(100000, 'a'));
+    std::string iso = map.files().path() + "/disc.iso";
+    bool ok = false;
+    RunShell("genisoimage -quiet -J -o '" + iso + "' '" + folder + "'", &ok);
+    ASSERT_TRUE(ok);
+    std::string info = RunShell("isoinfo -d -i '" + iso + "'");
+    std::smatch match;
+    ASSERT_TRUE(std::regex_search(info, match, std::regex("Volume size is: ([0-9]+)")));
+    map.Map('x', iso);
+    Sizes sizes = AskSizes("x:\\");
+    ASSERT_TRUE(sizes.ok) << sizes.error;
+    EXPECT_EQ(sizes.total, std::stoull(match[1].str()) * 2048);
+    EXPECT_EQ(sizes.free, 0u);
+}
+
+TEST(DiskFreeSpace, FailsWithoutAFileSystemItKnows) {
+    TempDeviceMap map;
+    map.Map('a', map.files().WriteFile("zeros.img", std::string(1474560, '\0')));
+    map.Map('b', map.files().WriteFile("tiny.img", "short"));
+    map.Map('x', map.files().path() + "/blank.iso");
+    map.Map('y', map.files().WriteFile("empty.iso", ""));
+    map.Map('g', map.files().path() + "/gone.img");
+    struct Case {
+        const char* root;
+        DWORD error;
+    } cases[] = {
+        {"a:\\", ERROR_UNRECOGNIZED_VOLUME}, {"b:\\", ERROR_UNRECOGNIZED_VOLUME},
+        {"x:\\", ERROR_NOT_READY},           {"y:\\", ERROR_NOT_READY},  // a blank disc
+        {"g:\\", ERROR_PATH_NOT_FOUND},      {"q:\\", ERROR_PATH_NOT_FOUND},
+    };
+    for (const Case& c : cases) {
+        Sizes sizes = AskSizes(c.root);
+        EXPECT_FALSE(sizes.ok) << c.root;
+        EXPECT_EQ(sizes.error, c.error) << c.root;
+    }
+}
+
+TEST(DiskFreeSpace, FoldersReportTheirFileSystem) {
+    TempDeviceMap map;
+    struct statvfs root;
+    ASSERT_EQ(statvfs("/", &root), 0);
+    Sizes sizes = AskSizes("c:\\");
+    ASSERT_TRUE(sizes.ok);
+    EXPECT_EQ(sizes.total, uint64_t{root.f_blocks} * root.f_frsize);
+    EXPECT_LE(sizes.toCaller, sizes.free);
+    EXPECT_TRUE(AskSizes(map.files().path().c_str()).ok);
+    Sizes missing = AskSizes("/no/such/folder");
+    EXPECT_FALSE(missing.ok);
+    EXPECT_EQ(missing.error, ERROR_PATH_NOT_FOUND);
+}
