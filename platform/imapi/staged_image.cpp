@@ -2,6 +2,7 @@
 
 #include <imapi.h>
 
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/diagnostics.h"
@@ -28,9 +29,24 @@ void RemoveExisting(IsoDir* folder, const std::string& name) {
     if (iso_dir_get_node(folder, name.c_str(), &old) == 1 && old) iso_node_remove(old);
 }
 
+// An empty stream has no bytes in the stash to cut out; it becomes an empty file of its own.
+int AddEmptyFile(IsoDir* folder, const std::string& name, IsoNode** node) {
+    unsigned char* bytes = static_cast<unsigned char*>(malloc(1));
+    IsoStream* stream = nullptr;
+    int result = bytes ? iso_memory_stream_new(bytes, 0, &stream) : ISO_OUT_OF_MEM;
+    if (result < 0) {
+        free(bytes);
+        return result;
+    }
+    result = iso_tree_add_new_file(folder, name.c_str(), stream, reinterpret_cast<IsoFile**>(node));
+    if (result < 0) iso_stream_unref(stream);
+    return result;
+}
+
 HRESULT AddFileNode(IsoImage* image, IsoDir* folder, const ScannedElement& element, const std::string& name) {
     IsoNode* node = nullptr;
-    int result = element.kind == ScannedElement::kStashed
+    int result = element.kind == ScannedElement::kStashed && element.size == 0 ? AddEmptyFile(folder, name, &node)
+                 : element.kind == ScannedElement::kStashed
                      ? iso_tree_add_new_cut_out_node(image, folder, name.c_str(), element.source.c_str(),
                                                      static_cast<off_t>(element.offset),
                                                      static_cast<off_t>(element.size), &node)

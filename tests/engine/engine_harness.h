@@ -1,0 +1,79 @@
+// Sets up the engine's disc master the way the program does: opened, Joliet active, the first
+// enumerated recorder active. The recorders come from a chosen list of devices.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/imapi/disc_master.h"
+#include "platform/imapi/property_values.h"
+#include "platform/imapi/recorder_list.h"
+#include "support/child_process.h"
+
+struct EngineHarness {
+    explicit EngineHarness(std::vector<std::shared_ptr<RecorderDevice>> devices) {
+        SetRecorderDeviceOverride([devices] { return devices; });
+        master = CDiscMaster::Create();
+        EXPECT_EQ(S_OK, master->Open());
+        EXPECT_EQ(S_OK, master->SetActiveDiscMasterFormat(IID_IJolietDiscMaster, reinterpret_cast<void**>(&joliet)));
+        IEnumDiscRecorders* recorders = nullptr;
+        EXPECT_EQ(S_OK, master->EnumDiscRecorders(&recorders));
+        ULONG fetched = 0;
+        EXPECT_EQ(S_OK, recorders->Next(1, &recorder, &fetched));
+        recorders->Release();
+        EXPECT_EQ(S_OK, master->SetActiveDiscRecorder(recorder));
+    }
+    ~EngineHarness() {
+        if (joliet) joliet->Release();
+        if (recorder) recorder->Release();
+        if (master) master->Release();
+        SetRecorderDeviceOverride(nullptr);
+    }
+
+    HRESULT SetVolumeName(const std::u16string& name) {
+        IPropertyStorage* bag = nullptr;
+        HRESULT hr = joliet->GetJolietProperties(&bag);
+        if (FAILED(hr)) return hr;
+        WriteText(bag, u"VolumeName", name);
+        hr = joliet->SetJolietProperties(bag);
+        bag->Release();
+        return hr;
+    }
+
+    // Writes the boot properties and the image bytes into the BootImage stream, as the program does.
+    HRESULT SetBoot(uint8_t emulation, const std::string& image) {
+        IPropertyStorage* bag = nullptr;
+        HRESULT hr = joliet->GetJolietProperties(&bag);
+        if (FAILED(hr)) return hr;
+        PROPVARIANT stream;
+        ReadNamedValue(bag, u"BootImage", &stream);
+        EXPECT_EQ(VT_STREAM, stream.vt);
+        if (stream.vt == VT_STREAM) {
+            LARGE_INTEGER start;
+            start.QuadPart = 0;
+            stream.pStream->Seek(start, STREAM_SEEK_SET, nullptr);
+            stream.pStream->Write(image.data(), static_cast<ULONG>(image.size()), nullptr);
+        }
+        PropVariantClear(&stream);
+        WriteBool(bag, u"PlaceBootImageOnDisc", true);
+        WriteByte(bag, u"BootImagePlatform", 0);
+        WriteByte(bag, u"BootImageEmulationType", emulation);
+        hr = joliet->SetJolietProperties(bag);
+        bag->Release();
+        return hr;
+    }
+
+    IDiscMaster* master = nullptr;
+    IJolietDiscMaster* joliet = nullptr;
+    IDiscRecorder* recorder = nullptr;
+};
+
+// The image as an independent reader (pycdlib) lists it.
+inline std::string ListImage(const std::string& path) {
+    ChildResult result = RunProgram("/usr/bin/python3", {TESTS_SOURCE_DIR "/engine/list_iso.py", path});
+    EXPECT_EQ(0, result.shellStatus) << result.errors;
+    return result.output;
+}
