@@ -1,0 +1,113 @@
+"""A disk that fails to read part way: drive a: is a FUSE file whose chosen sector answers EIO, as a
+floppy with a bad sector does. Pellow keeps everything read before the bad sector in the image,
+reports the error with the system's text, and ends with the error code."""
+
+import errno
+import os
+import stat
+import subprocess
+import sys
+import time
+import unittest
+
+sys.path.insert(0, os.environ.get("E2E_DIR", os.path.dirname(os.path.abspath(__file__))))
+from pellow_e2e import CHUNK, FLOPPY_VOLUME_BYTES, Workspace, progress_output  # noqa: E402
+
+SECTOR = 512
+ERROR_IO_DEVICE = 1117
+IO_ERROR_TEXT = b"The request could not be performed because of an I/O device error.\r\n"
+
+
+def serve(backing, mountpoint, bad_offset):
+    """Serves backing as /floppy.img with the sector at bad_offset unreadable (runs in a child)."""
+    import fusepy
+
+    with open(backing, "rb") as source:
+        data = source.read()
+
+    class BadSectorDisk(fusepy.Operations):
+        def getattr(self, path, fh=None):
+            if path == "/":
+                return {"st_mode": stat.S_IFDIR | 0o755, "st_nlink": 2}
+            if path == "/floppy.img":
+                return {"st_mode": stat.S_IFREG | 0o444, "st_nlink": 1, "st_size": len(data)}
+            raise fusepy.FuseOSError(errno.ENOENT)
+
+        def readdir(self, path, fh):
+            return [".", "..", "floppy.img"]
+
+        def read(self, path, size, offset, fh):
+            if bad_offset <= offset < bad_offset + SECTOR:
+                raise fusepy.FuseOSError(errno.EIO)
+            end = offset + size
+            # Like a drive, deliver the good sectors in front of the bad one.
+            if offset < bad_offset < end:
+                end = bad_offset
+            return data[offset:end]
+
+    fusepy.FUSE(BadSectorDisk(), mountpoint, foreground=True, ro=True, direct_io=True)
+
+
+class BadSectorMount:
+    def __init__(self, space, backing, bad_offset):
+        self.mountpoint = space.file("mnt-%d" % bad_offset)
+        os.mkdir(self.mountpoint)
+        self.server = subprocess.Popen([sys.executable, os.path.abspath(__file__), "--serve", backing,
+                                        self.mountpoint, str(bad_offset)], stderr=subprocess.PIPE)
+        self.disk = os.path.join(self.mountpoint, "floppy.img")
+        deadline = time.monotonic() + 15
+        while not os.path.exists(self.disk):
+            if self.server.poll() is not None or time.monotonic() > deadline:
+                self.close()
+                raise unittest.SkipTest("FUSE is not available here: %s" % self.server.stderr.read().decode())
+            time.sleep(0.05)
+
+    def close(self):
+        subprocess.run(["fusermount", "-u", self.mountpoint], stderr=subprocess.DEVNULL)
+        try:
+            self.server.wait(timeout=15)
+        except subprocess.TimeoutExpired:
+            self.server.kill()
+            self.server.wait()
+        self.server.stderr.close()
+
+
+class ReadErrorTest(unittest.TestCase):
+    def setUp(self):
+        if not os.path.exists("/dev/fuse"):
+            self.skipTest("no /dev/fuse")
+        self.space = Workspace()
+        self.floppy = self.space.make_floppy("floppy.img")
+
+    def tearDown(self):
+        self.space.close()
+
+    def test_keeps_what_was_read_and_reports_the_error(self):
+        cases = [
+            ("bad sector at the start of chunk 6", 5 * CHUNK),
+            ("bad sector inside chunk 6", 5 * CHUNK + 3 * SECTOR),
+            ("bad sector in the last, short chunk", 22 * CHUNK + SECTOR),
+        ]
+        for name, bad_offset in cases:
+            with self.subTest(name):
+                mount = BadSectorMount(self.space, self.floppy, bad_offset)
+                try:
+                    self.space.map("a", mount.disk)
+                    target = self.space.file("copy-%d.img" % bad_offset)
+                    out, status = self.space.run("a:", target)
+                finally:
+                    mount.close()
+                expected = (progress_output(bad_offset, FLOPPY_VOLUME_BYTES)
+                            + b"\nError reading disk: %d\n" % ERROR_IO_DEVICE + IO_ERROR_TEXT + b"\nCompleted\n\n")
+                self.assertEqual(out, expected)
+                # The shell sees the low 8 bits of 1117.
+                self.assertEqual(status, ERROR_IO_DEVICE & 0xFF)
+                with open(self.floppy, "rb") as source, open(target, "rb") as copy:
+                    self.assertEqual(copy.read(), source.read(bad_offset))
+
+
+if __name__ == "__main__":
+    if len(sys.argv) == 5 and sys.argv[1] == "--serve":
+        serve(sys.argv[2], sys.argv[3], int(sys.argv[4]))
+    else:
+        unittest.main()
