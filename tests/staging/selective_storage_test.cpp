@@ -1,0 +1,200 @@
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include "platform/folder_storage_helpers.h"
+#include "staging/selective_storage.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+// A selective storage over `folder` letting through `chosen`, holding the first reference.
+struct Selection {
+    CSelectiveStorage storage;
+    HRESULT bound;
+    Selection(const std::string& folder, std::initializer_list<const char*> chosen) {
+        storage.AddRef();
+        bound = storage.BindFolder(Wide(folder).c_str());
+        for (const char* name : chosen) storage.AddChosenName(Wide(name).c_str());
+    }
+    std::vector<std::string> List() {
+        IEnumSTATSTG* enumerator = nullptr;
+        EXPECT_EQ(storage.EnumElements(0, nullptr, 0, &enumerator), S_OK);
+        std::vector<std::string> names = Names(Drain(enumerator));
+        enumerator->Release();
+        return names;
+    }
+};
+
+using NameList = std::vector<std::string>;
+
+}  // namespace
+
+TEST(SelectiveStorage, LetsThroughChosenNamesWithAsciiCaseFolded) {
+    TempDir dir;
+    for (const char* name : {"abc.txt", "other.txt", "\xC3\xA4.txt", "x\xC3\xA4"}) dir.WriteFile(name, "");
+    struct Case {
+        std::initializer_list<const char*> chosen;
+        NameList expected;
+    } cases[] = {
+        {{"ABC.TXT"}, {"abc.txt"}},
+        {{"\xC3\x84.txt"}, {}},  // U+00C4 chosen, U+00E4 in the folder: not folded
+        {{"X\xC3\xA4"}, {"x\xC3\xA4"}},
+        {{"abc.txt", "other.txt"}, {"abc.txt", "other.txt"}},
+        {{"abc.txt", "ABC.txt"}, {"abc.txt"}},  // chosen twice, delivered once
+        {{"abc"}, {}},
+        {{}, {}},
+    };
+    for (const Case& c : cases) {
+        Selection selection(dir.path(), c.chosen);
+        ASSERT_EQ(selection.bound, S_OK);
+        EXPECT_EQ(selection.List(), c.expected) << (c.chosen.size() ? *c.chosen.begin() : "(none)");
+    }
+}
+
+TEST(SelectiveStorage, NextFillsSlotsUpToCelt) {
+    TempDir dir;
+    for (const char* name : {"a", "b", "c", "d"}) dir.WriteFile(name, "");
+    Selection selection(dir.path(), {"b", "d"});
+    IEnumSTATSTG* enumerator = nullptr;
+    selection.storage.EnumElements(0, nullptr, 0, &enumerator);
+    STATSTG slots[3] = {};
+    ULONG fetched = 7;
+    EXPECT_EQ(enumerator->Next(0, slots, &fetched), E_INVALIDARG);
+    EXPECT_EQ(fetched, 7u);
+    EXPECT_EQ(enumerator->Next(3, slots, &fetched), S_FALSE);
+    ASSERT_EQ(fetched, 2u);
+    EXPECT_EQ(Narrow(slots[0].pwcsName), "b");
+    EXPECT_EQ(Narrow(slots[1].pwcsName), "d");
+    CoTaskMemFree(slots[0].pwcsName);
+    CoTaskMemFree(slots[1].pwcsName);
+    EXPECT_EQ(enumerator->Next(1, slots, &fetched), S_FALSE);
+    EXPECT_EQ(fetched, 0u);
+    EXPECT_EQ(enumerator->Skip(1), E_NOTIMPL);
+    IEnumSTATSTG* clone = reinterpret_cast<IEnumSTATSTG*>(1);
+    EXPECT_EQ(enumerator->Clone(&clone), E_NOTIMPL);
+    enumerator->Release();
+}
+
+TEST(SelectiveStorage, EveryEnumElementsContinuesTheOneEnumeration) {
+    TempDir dir;
+    for (const char* name : {"a", "b", "c"}) dir.WriteFile(name, "");
+    Selection selection(dir.path(), {"a", "c"});
+    IEnumSTATSTG* first = nullptr;
+    selection.storage.EnumElements(0, nullptr, 0, &first);
+    STATSTG stat;
+    ASSERT_EQ(first->Next(1, &stat, nullptr), S_OK);
+    EXPECT_EQ(Narrow(stat.pwcsName), "a");
+    CoTaskMemFree(stat.pwcsName);
+    first->Release();
+    EXPECT_EQ(selection.List(), NameList{"c"});
+    EXPECT_EQ(selection.List(), NameList{});
+    IEnumSTATSTG* again = nullptr;
+    selection.storage.EnumElements(7, &stat, 9, &again);  // the reserved arguments are ignored
+    EXPECT_EQ(again, static_cast<IEnumSTATSTG*>(&selection.storage));
+    EXPECT_EQ(again->Reset(), S_OK);
+    again->Release();
+    EXPECT_EQ(selection.List(), (NameList{"a", "c"}));
+}
+
+TEST(SelectiveStorage, BothBasesShareOneIdentityAndOneCount) {
+    TempDir dir;
+    Selection selection(dir.path(), {});
+    CSelectiveStorage& object = selection.storage;
+    IStorage* asStorage = &object;
+    IEnumSTATSTG* asEnumerator = &object;
+
+    void* out = nullptr;
+    ASSERT_EQ(asEnumerator->QueryInterface(IID_IUnknown, &out), S_OK);
+    EXPECT_EQ(out, static_cast<void*>(asStorage));
+    ASSERT_EQ(asStorage->QueryInterface(IID_IEnumSTATSTG, &out), S_OK);
+    EXPECT_EQ(out, static_cast<void*>(asEnumerator));
+    ASSERT_EQ(asEnumerator->QueryInterface(IID_IStorage, &out), S_OK);
+    EXPECT_EQ(out, static_cast<void*>(asStorage));
+    EXPECT_EQ(asStorage->AddRef(), 5u);  // the first reference and three handed out
+    EXPECT_EQ(asEnumerator->Release(), 4u);
+
+    out = reinterpret_cast<void*>(1);
+    EXPECT_EQ(asEnumerator->QueryInterface(IID_IStream, &out), E_NOINTERFACE);
+    EXPECT_EQ(out, nullptr);
+    EXPECT_EQ(asStorage->AddRef(), 5u);
+    for (int i = 0; i < 4; ++i) asStorage->Release();
+}
+
+TEST(SelectiveStorage, ForwardsEverythingElseToTheFolderUnfiltered) {
+    TempDir dir;
+    dir.WriteFile("parent/chosen.txt", "x");
+    dir.WriteFile("parent/hidden/inner.txt", "abc");
+    Selection selection(dir.path() + "/parent", {"chosen.txt"});
+    STATSTG stat;
+    ASSERT_EQ(selection.storage.Stat(&stat, STATFLAG_DEFAULT), S_OK);
+    EXPECT_EQ(Narrow(stat.pwcsName), "parent");
+    EXPECT_EQ(stat.type, STGTY_STORAGE);
+    CoTaskMemFree(stat.pwcsName);
+
+    IStorage* hidden = nullptr;
+    ASSERT_EQ(selection.storage.OpenStorage(u"hidden", nullptr, STGM_READ, nullptr, 0, &hidden), S_OK);
+    EXPECT_EQ(ListNames(hidden), NameList{"inner.txt"});
+    hidden->Release();
+    IStream* stream = nullptr;
+    EXPECT_EQ(selection.storage.OpenStream(u"missing", nullptr, STGM_READ, 0, &stream), STG_E_FILENOTFOUND);
+    EXPECT_EQ(selection.storage.DestroyElement(u"chosen.txt"), STG_E_ACCESSDENIED);
+}
+
+TEST(SelectiveStorage, WithoutAFolderAnswersFailuresAndAnEmptyEnumeration) {
+    TempDir dir;
+    Selection selection(dir.path() + "/missing", {"a"});
+    EXPECT_EQ(selection.bound, HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND));
+    EXPECT_EQ(selection.List(), NameList{});
+    CSelectiveStorage& storage = selection.storage;
+    STATSTG stat;
+    EXPECT_EQ(storage.Stat(&stat, STATFLAG_DEFAULT), E_UNEXPECTED);
+    EXPECT_EQ(static_cast<IEnumSTATSTG&>(storage).Reset(), E_UNEXPECTED);
+    IStream* stream = reinterpret_cast<IStream*>(1);
+    EXPECT_EQ(storage.OpenStream(u"a", nullptr, STGM_READ, 0, &stream), E_UNEXPECTED);
+    EXPECT_EQ(stream, nullptr);
+    IStorage* child = reinterpret_cast<IStorage*>(1);
+    EXPECT_EQ(storage.OpenStorage(u"a", nullptr, STGM_READ, nullptr, 0, &child), E_UNEXPECTED);
+    EXPECT_EQ(child, nullptr);
+    EXPECT_EQ(storage.Commit(0), E_UNEXPECTED);
+    EXPECT_EQ(storage.CopyTo(0, nullptr, nullptr, nullptr), E_UNEXPECTED);
+}
+
+TEST(SelectiveStorage, ClearDropsTheFolderAndTheNames) {
+    TempDir dir;
+    dir.WriteFile("a", "");
+    Selection selection(dir.path(), {"a"});
+    EXPECT_EQ(selection.storage.Clear(), S_OK);
+    STATSTG stat;
+    EXPECT_EQ(selection.storage.Stat(&stat, STATFLAG_DEFAULT), E_UNEXPECTED);
+    EXPECT_EQ(selection.List(), NameList{});  // the enumeration stays, but nothing is chosen
+    EXPECT_EQ(selection.storage.AddChosenName(nullptr), E_INVALIDARG);
+}
+
+TEST(SelectiveStorage, FreesItselfWhenTheLastReferenceGoes) {
+    TempDir dir;
+    auto* storage = new CSelectiveStorage();
+    EXPECT_EQ(storage->AddRef(), 1u);
+    EXPECT_EQ(storage->BindFolder(Wide(dir.path()).c_str()), S_OK);
+    EXPECT_EQ(storage->Release(), 0u);  // a leak or double release shows under the sanitizers
+}
+
+// On a file system that tells case apart, a folder may hold entries that fold to one name.
+TEST(SelectiveStorage, PrefersTheEntrySpelledExactlyAsChosen) {
+    TempDir dir;
+    for (const char* name : {"abc.txt", "ABC.TXT", "solo.txt"}) dir.WriteFile(name, "");
+    struct Case {
+        std::initializer_list<const char*> chosen;
+        NameList expected;
+    } cases[] = {
+        {{"ABC.TXT"}, {"ABC.TXT"}},
+        {{"abc.txt"}, {"abc.txt"}},
+        {{"abc.txt", "ABC.TXT"}, {"ABC.TXT", "abc.txt"}},
+        {{"Abc.Txt"}, {"ABC.TXT", "abc.txt"}},  // no exact entry: folding decides, as for one entry
+        {{"SOLO.TXT"}, {"solo.txt"}},
+    };
+    for (const Case& c : cases) {
+        Selection selection(dir.path(), c.chosen);
+        EXPECT_EQ(selection.List(), c.expected) << *c.chosen.begin();
+    }
+}
