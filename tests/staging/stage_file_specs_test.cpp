@@ -1,0 +1,151 @@
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
+
+#include "frontend/options.h"
+#include "platform/console.h"
+#include "staging/stage_file_specs.h"
+#include "support/child_process.h"
+#include "support/temp_dir.h"
+#include "walking_joliet.h"
+
+namespace {
+
+using Found = std::vector<std::string>;
+
+struct StagingRun {
+    bool anyStaged;
+    std::string output;
+};
+
+StagingRun Stage(WalkingJoliet* joliet, const std::vector<std::string>& paths) {
+    ResetProgramState();
+    Options.fileSpecs = paths;
+    strcpy(progressText, "Adding: 99% done");
+    ConsoleCaptureBegin();
+    bool anyStaged = StageFileSpecs(joliet);
+    return {anyStaged, ConsoleCaptureEnd()};
+}
+
+}  // namespace
+
+TEST(StageFileSpecs, StagesOnlyTheNamedFile) {
+    TempDir dir;
+    std::string file = dir.WriteFile("a.txt", "alpha");
+    dir.WriteFile("b.txt", "beta");
+    WalkingJoliet joliet;
+    StagingRun run = Stage(&joliet, {file});
+    EXPECT_TRUE(run.anyStaged);
+    EXPECT_FALSE(RunState.addFailed);
+    EXPECT_EQ(run.output, "Adding " + file + "\n");
+    ASSERT_EQ(joliet.calls.size(), 1u);
+    EXPECT_EQ(joliet.calls[0].overwrite, 1);
+    EXPECT_TRUE(joliet.calls[0].progressTextEmpty);
+    EXPECT_EQ(joliet.calls[0].referencesLeft, 1u);  // only the loop's own
+    EXPECT_EQ(joliet.calls[0].found, Found{"a.txt=alpha"});
+}
+
+TEST(StageFileSpecs, StagesAFolderWithEverythingBeneathIt) {
+    TempDir dir;
+    dir.WriteFile("parent/folder/x.txt", "x");
+    dir.WriteFile("parent/folder/sub/y.txt", "y");
+    dir.MakeDir("parent/folder/empty");
+    dir.WriteFile("parent/beside.txt", "not chosen");
+    WalkingJoliet joliet;
+    StagingRun run = Stage(&joliet, {dir.path() + "/parent/folder"});
+    ASSERT_EQ(joliet.calls.size(), 1u);
+    EXPECT_EQ(joliet.calls[0].found, (Found{"folder/", "folder/empty/", "folder/sub/", "folder/sub/y.txt=y", "folder/x.txt=x"}));
+}
+
+TEST(StageFileSpecs, ReportsMissingPathsAndGoesOn) {
+    TempDir dir;
+    std::string missing = dir.path() + "/missing.txt";
+    std::string present = dir.WriteFile("present.txt", "here");
+    WalkingJoliet joliet;
+    StagingRun run = Stage(&joliet, {missing, present});
+    EXPECT_TRUE(run.anyStaged);
+    EXPECT_TRUE(RunState.addFailed);
+    EXPECT_EQ(run.output, "Adding " + missing + "\nUnable to add file " + missing + "\nAdding " + present + "\n");
+    ASSERT_EQ(joliet.calls.size(), 1u);
+    EXPECT_EQ(joliet.calls[0].found, Found{"present.txt=here"});
+
+    std::string tooLong = "/" + std::string(5000, 'n');
+    run = Stage(&joliet, {missing, tooLong});
+    EXPECT_FALSE(run.anyStaged);
+    EXPECT_TRUE(RunState.addFailed);
+    EXPECT_EQ(run.output, "Adding " + missing + "\nUnable to add file " + missing + "\nAdding " + tooLong +
+                              "\nUnable to add file " + tooLong + "\n");
+    EXPECT_EQ(joliet.calls.size(), 1u);
+}
+
+TEST(StageFileSpecs, HandsOverEqualNamesInListOrderSoTheLaterReplaces) {
+    TempDir dir;
+    std::string first = dir.WriteFile("one/same.txt", "first");
+    std::string second = dir.WriteFile("two/same.txt", "second");
+    WalkingJoliet joliet;
+    Stage(&joliet, {first, second});
+    ASSERT_EQ(joliet.calls.size(), 2u);
+    EXPECT_EQ(joliet.calls[0].found, Found{"same.txt=first"});
+    EXPECT_EQ(joliet.calls[1].found, Found{"same.txt=second"});
+    EXPECT_EQ(joliet.calls[1].overwrite, 1);
+    EXPECT_EQ(joliet.disc, (std::map<std::string, std::string>{{"same.txt", "same.txt=second;"}}));
+}
+
+TEST(StageFileSpecs, StagesTheEntryThePathNamesNotItsCaseSibling) {
+    TempDir dir;
+    std::string lower = dir.WriteFile("abc.txt", "lower");
+    std::string upper = dir.WriteFile("ABC.TXT", "upper");
+    WalkingJoliet joliet;
+    Stage(&joliet, {upper, lower});
+    ASSERT_EQ(joliet.calls.size(), 2u);
+    EXPECT_EQ(joliet.calls[0].found, Found{"ABC.TXT=upper"});
+    EXPECT_EQ(joliet.calls[1].found, Found{"abc.txt=lower"});
+}
+
+TEST(StageFileSpecs, StagesAFileAtTheRootOfTheFileSystem) {
+    TempDir dir;
+    // "/" is the folder of a top-level path: the bind must cope with the root as parent.
+    WalkingJoliet joliet;
+    joliet.shallow = true;
+    std::string top = "/" + dir.path().substr(dir.path().find_first_not_of('/'), std::string::npos);
+    top = top.substr(0, top.find('/', 1));
+    Stage(&joliet, {top});
+    ASSERT_EQ(joliet.calls.size(), 1u);
+    EXPECT_EQ(joliet.calls[0].found, Found{top.substr(1) + "/"});
+}
+
+// A folder that may be searched but not listed: the path exists, its folder cannot be bound.
+TEST(StageFileSpecs, ReportsAPathWhoseFolderCannotBeOpened) {
+    TempDir dir;
+    ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);
+    std::string file = dir.WriteFile("unlisted/file.txt", "x");
+    ASSERT_EQ(chmod((dir.path() + "/unlisted").c_str(), 0311), 0);
+    ChildResult result = RunInChild([&] {
+        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) return 99;
+        WalkingJoliet joliet;
+        Options.fileSpecs = {file};
+        bool anyStaged = StageFileSpecs(&joliet);
+        return (anyStaged ? 1 : 0) + (RunState.addFailed ? 2 : 0) + (joliet.calls.empty() ? 4 : 0);
+    });
+    EXPECT_EQ(result.wholeStatus, 2 + 4);
+    EXPECT_EQ(result.output, "Adding " + file + "\nUnable to add file " + file + "\n");
+}
+
+TEST(StageFileSpecs, AFailedAddDataEndsTheRunWithItsResult) {
+    TempDir dir;
+    std::string first = dir.WriteFile("first.txt", "");
+    std::string second = dir.WriteFile("second.txt", "");
+    ChildResult result = RunInChild([&] {
+        WalkingJoliet joliet;
+        joliet.result = IMAPI_E_USERABORT;
+        Options.fileSpecs = {first, second};
+        StageFileSpecs(&joliet);
+        return 0;
+    });
+    EXPECT_EQ(result.wholeStatus, IMAPI_E_USERABORT);
+    EXPECT_EQ(result.output.find("Adding " + first + "\n"), 0u);
+    EXPECT_EQ(result.output.find(second), std::string::npos);
+}
