@@ -1,0 +1,92 @@
+"""Shared helpers of the engine's end-to-end tests: a temporary device map with an image recorder
+at x:, running quarrend, and reading images back with pycdlib."""
+import hashlib
+import io
+import os
+import subprocess
+import tempfile
+
+import pycdlib
+
+QUARREND = os.environ.get("QUARREND", "quarrend")
+
+
+class Workspace:
+    """A temporary folder with a device map whose x: is the image recorder writing out.iso."""
+
+    def __init__(self):
+        self._temp = tempfile.TemporaryDirectory(prefix="quarrend-e2e-")
+        self.root = self._temp.name
+        self.image = os.path.join(self.root, "out.iso")
+        links = os.path.join(self.root, "config", "quarrend", "dosdevices")
+        os.makedirs(links)
+        os.symlink(self.image, os.path.join(links, "x:"))
+        self.env = dict(os.environ, XDG_CONFIG_HOME=os.path.join(self.root, "config"))
+
+    def path(self, *parts):
+        return os.path.join(self.root, *parts)
+
+    def write(self, relative, data=b""):
+        full = self.path(relative)
+        os.makedirs(os.path.dirname(full), exist_ok=True)
+        with open(full, "wb") as f:
+            f.write(data)
+        return full
+
+    def run(self, *args, **kwargs):
+        return subprocess.run([QUARREND, "-r:x", *args], env=self.env, cwd=self.root,
+                              capture_output=True, text=True, **kwargs)
+
+    def start(self, *args):
+        return subprocess.Popen([QUARREND, "-r:x", *args], env=self.env, cwd=self.root,
+                                stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+
+    def close(self):
+        self._temp.cleanup()
+
+
+def sha256(data):
+    return hashlib.sha256(data).hexdigest()
+
+
+def joliet_tree(image):
+    """{joliet path: (size, sha256) for files, None for folders}, the volume id and the boot entry."""
+    iso = pycdlib.PyCdlib()
+    iso.open(image)
+    assert iso.joliet_vd is not None, "no Joliet tree"
+    tree = {}
+    for root, dirs, files in iso.walk(joliet_path="/"):
+        for name in dirs:
+            tree[root.rstrip("/") + "/" + name] = None
+        for name in files:
+            full = root.rstrip("/") + "/" + name
+            out = io.BytesIO()
+            iso.get_file_from_iso_fp(out, joliet_path=full)
+            tree[full] = (len(out.getvalue()), sha256(out.getvalue()))
+    volume = iso.joliet_vd.volume_identifier.decode("utf-16-be").rstrip(" \x00")
+    boot = None
+    if iso.eltorito_boot_catalog is not None:
+        entry = iso.eltorito_boot_catalog.initial_entry
+        boot = (iso.eltorito_boot_catalog.validation_entry.platform_id, entry.boot_media_type, entry.sector_count)
+    iso.close()
+    return tree, volume, boot
+
+
+def source_tree(folder, prefix):
+    """The same map for a folder on disk, as it should appear under prefix on the disc."""
+    tree = {}
+    for root, dirs, files in os.walk(folder):
+        relative = os.path.relpath(root, folder)
+        base = prefix if relative == "." else prefix + "/" + relative
+        for name in dirs:
+            tree[base + "/" + name] = None
+        for name in files:
+            with open(os.path.join(root, name), "rb") as f:
+                data = f.read()
+            tree[base + "/" + name] = (len(data), sha256(data))
+    return tree
+
+
+def check(condition, message):
+    if not condition:
+        raise AssertionError(message)
