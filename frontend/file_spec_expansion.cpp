@@ -34,7 +34,10 @@ void ExpandPattern(const char* pattern) {
 }  // namespace
 
 void AddFileSpec(const char* specification) {
-    if (IsWildcardPattern(specification))
+    // An empty argument names nothing; made absolute it would name the whole current folder.
+    if (specification[0] == '\0')
+        AppendPath(specification);
+    else if (IsWildcardPattern(specification))
         ExpandPattern(specification);
     else
         AppendPath(AbsolutePath(specification));

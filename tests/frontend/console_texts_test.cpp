@@ -1,0 +1,93 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "frontend/console_texts.h"
+#include "platform/console.h"
+#include "platform/test_seams.h"
+#include "platform/version_resource.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+const char kFirstLine[] = "Command-line CD Recording utility for Windows XP and Windows Server 2003 \n";
+
+const char kUsage[] =
+    "Usage:\tQuarrend [options] <filespec> [<filespec>]... \n"
+    "options:\n"
+    "\t-e[rase] - Erase disk before writing (quick)\n"
+    "\t-f[ullerase] - Erase disk before writing (full)\n"
+    "\t-r[ecorder]:<letter> - Use recorder <letter>\n"
+    "\t-v[erbose] - Produce more output\n"
+    "\t-eject - Eject disk after writing\n"
+    "\t-i[mage]:<filespec> - Make disk bootable using image <filespec>. <filespec> should be an image of a "
+    "bootable floppy\n"
+    "Example:\n\tQuarrend -r:e -i:bootflpW98.img C:\\Data\\*.* \n\n";
+
+std::string BannerFor(const std::string& moduleFile) {
+    SetModuleFileNameOverride(moduleFile);
+    ConsoleCaptureBegin();
+    PrintBanner();
+    std::string text = ConsoleCaptureEnd();
+    SetModuleFileNameOverride("");
+    return text;
+}
+
+std::string BlockWithFileVersion(const std::string& value) {
+    return std::string("MZ junk ") + VERSION_RESOURCE_BEGIN + "\\StringFileInfo\\040904b0\\FileVersion" + '\0' +
+           value + '\0' + VERSION_RESOURCE_END + '\0';
+}
+
+TEST(Usage, PrintsTheNineTextsByteForByte) {
+    ConsoleCaptureBegin();
+    EXPECT_EQ(PrintUsage(), 0);
+    EXPECT_EQ(ConsoleCaptureEnd(), kUsage);
+}
+
+TEST(Banner, ShowsTheFirstSecondAndFourthNumberOfFileVersion) {
+    struct Case {
+        std::string fileVersion;
+        const char* line;
+    } cases[] = {
+        {"1, 0, 0, 130", "Version 1.00.130\n"},
+        {"2, 5, 0, 7", "Version 2.05.07\n"},
+        {"2, 5", "Version 2.05.00\n"},
+        {"1, 0, 9, 3", "Version 1.00.03\n"},
+        {"4,7 ,1,\t2", "Version 4.07.02\n"},
+        {"3, x, 5, 6", "Version 3.00.00\n"},  // the parse stops at the first misfit
+        {"3; 4, 5, 6", "Version 3.00.00\n"},
+        {"abc", "Version 1.00.00\n"},
+        {"", "Version 1.00.00\n"},
+        {"-1, 0, 0, 5", "Version -1.00.05\n"},
+        {"99999999999, 1, 1, 1", "Version 2147483647.01.01\n"},
+        {"7, 8, 9, 10 extra", "Version 7.08.10\n"},
+    };
+    TempDir dir;
+    for (const Case& c : cases) {
+        std::string file = dir.WriteFile("module", BlockWithFileVersion(c.fileVersion));
+        EXPECT_EQ(BannerFor(file), std::string(kFirstLine) + c.line + "\n") << c.fileVersion;
+    }
+}
+
+TEST(Banner, FallsBackToTheDefaultsWithoutAFileVersion) {
+    TempDir dir;
+    std::string expected = std::string(kFirstLine) + "Version 1.00.00\n\n";
+    EXPECT_EQ(BannerFor(dir.WriteFile("plain", "no version block")), expected);
+    EXPECT_EQ(BannerFor(dir.path() + "/missing"), expected);
+    std::string otherTable = std::string(VERSION_RESOURCE_BEGIN) + "\\StringFileInfo\\040704b0\\FileVersion" +
+                             '\0' + "2, 2, 2, 2" + '\0' + VERSION_RESOURCE_END;
+    EXPECT_EQ(BannerFor(dir.WriteFile("other", otherTable)), expected);
+}
+
+TEST(Banner, TheQuarrendBinaryCarriesItsVersion) {
+    EXPECT_EQ(BannerFor(QUARREND_BINARY), std::string(kFirstLine) + "Version 1.00.130\n\n");
+}
+
+TEST(Banner, ReadsTheVersionOfAProgramWithAPathLongerThanMaxPath) {
+    TempDir dir;
+    std::string folder = std::string(200, 'p') + "/" + std::string(200, 'q');
+    std::string file = dir.WriteFile(folder + "/quarrend", BlockWithFileVersion("5, 6, 7, 8"));
+    EXPECT_EQ(BannerFor(file), std::string(kFirstLine) + "Version 5.06.08\n\n");
+}
+
+}  // namespace
