@@ -36,10 +36,20 @@ void RecordStagedDisc(IDiscMaster* discMaster) {
     ConsolePrintf("...done\n");
 }
 
-// The sink is held only through the references the disc master takes.
-void StageAndRecord(RunObjects* objects) {
+// The sink lives on the references the disc master takes. Ours spans only the advise call, so that
+// a refused advise frees the sink instead of leaving it with no owner.
+UINT_PTR AdviseProgressSink(IDiscMaster* discMaster) {
+    auto* sink = new CProgressEvents();
+    sink->AddRef();
     UINT_PTR cookie = 0;
-    ExitOnFailure(objects->discMaster->ProgressAdvise(new CProgressEvents(), &cookie));
+    HRESULT result = discMaster->ProgressAdvise(sink, &cookie);
+    sink->Release();
+    ExitOnFailure(result);
+    return cookie;
+}
+
+void StageAndRecord(RunObjects* objects) {
+    UINT_PTR cookie = AdviseProgressSink(objects->discMaster);
     // A Ctrl-C since the handler went in: nothing is staged or recorded, the run still closes.
     if (RunState.cancelRequested.load()) return;
     bool anyStaged = StageFileSpecs(objects->joliet);

@@ -16,13 +16,16 @@ HRESULT WriteNamedValue(IPropertyStorage* bag, LPCWSTR name, const PROPVARIANT& 
 }
 
 // A server that reports success without a bag would otherwise have us call through a null pointer.
-HRESULT CheckBag(HRESULT read, IPropertyStorage* bag) { return SUCCEEDED(read) && bag == nullptr ? E_POINTER : read; }
+HRESULT CheckBag(HRESULT read, const IPropertyStorage* bag) {
+    return SUCCEEDED(read) && bag == nullptr ? E_POINTER : read;
+}
 
 }  // namespace
 
 HRESULT SetRecorderProperty(IDiscRecorder* recorder, LPCWSTR name, PROPVARIANT value) {
     IPropertyStorage* bag = nullptr;
-    HRESULT result = CheckBag(recorder->GetRecorderProperties(&bag), bag);
+    HRESULT result = recorder->GetRecorderProperties(&bag);
+    result = CheckBag(result, bag);
     if (SUCCEEDED(result)) result = WriteNamedValue(bag, name, value);
     if (SUCCEEDED(result)) result = recorder->SetRecorderProperties(bag);
     if (bag) bag->Release();
@@ -31,7 +34,8 @@ HRESULT SetRecorderProperty(IDiscRecorder* recorder, LPCWSTR name, PROPVARIANT v
 
 HRESULT SetJolietProperty(IJolietDiscMaster* joliet, LPCWSTR name, PROPVARIANT value) {
     IPropertyStorage* bag = nullptr;
-    HRESULT result = CheckBag(joliet->GetJolietProperties(&bag), bag);
+    HRESULT result = joliet->GetJolietProperties(&bag);
+    result = CheckBag(result, bag);
     if (SUCCEEDED(result)) result = WriteNamedValue(bag, name, value);
     if (SUCCEEDED(result)) result = joliet->SetJolietProperties(bag);
     if (bag) bag->Release();

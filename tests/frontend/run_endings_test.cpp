@@ -1,0 +1,236 @@
+// Every ending of a run: output byte for byte, exit status, what was called and released.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include <platform/runtime_exit.h>
+
+#include "frontend/quarrend_run.h"
+
+namespace {
+
+const char kFullEraseMessage[] =
+    "\nErasing disk. This could take from 10-15 min up to an hour depending on the recorder...\n";
+
+class RunEndingsTest : public ::testing::Test {
+protected:
+    void SetUp() override { recorder = fake.AddRecorder("d"); }
+
+    FakeImapi fake;
+    FakeRecorder* recorder = nullptr;
+    TempDir files;
+};
+
+TEST_F(RunEndingsTest, HelpOrNoArgumentsPrintBannerAndUsageWithoutComCalls) {
+    const std::vector<std::vector<std::string>> commandLines = {
+        {}, {"-h"}, {"-?"}, {"/h"}, {"/?"}, {"-help"}, {"-h", "-nologo"}, {"-?", "-f", "x"}};
+    std::string expected = BannerText() + UsageText();
+    ASSERT_NE("", BannerText());
+    for (const auto& arguments : commandLines) {
+        ChildResult run = RunQuarrend(fake, arguments);
+        EXPECT_EQ(expected, run.output) << arguments.size();
+        EXPECT_EQ(0, run.wholeStatus);
+    }
+    EXPECT_TRUE(fake.log->Entries().empty());
+}
+
+TEST_F(RunEndingsTest, NormalRunStagesRecordsClosesAndReleasesInOrder) {
+    std::string path = files.WriteFile("a.txt", "data");
+    ChildResult run = RunQuarrend(fake, {"-nologo", path});
+    EXPECT_EQ("\nAdding " + path + "\n\nRecording disk...\n...done\n", run.output);
+    EXPECT_EQ(0, run.wholeStatus);
+    EXPECT_EQ(0, run.shellStatus);
+
+    std::vector<std::string> expected = {
+        "Factory.CreateInstance()",
+        "DiscMaster.Open()",
+        "DiscMaster.SetActiveDiscMasterFormat(Joliet)",
+        "DiscMaster.EnumDiscRecorders()",
+        "Enumerator.Next(1)",
+        "DiscMaster.SetActiveDiscRecorder(Recorder d)",
+        "DiscMaster.SetActiveDiscRecorder(Recorder d)",
+        "Joliet.GetJolietProperties()",
+        "JolietBag.WriteMultiple(VolumeName=BSTR:20240229;first=2)",
+        "Joliet.SetJolietProperties(own bag)",
+        "JolietBag.Release -> 1",
+        "DiscMaster.ProgressAdvise()",
+        "Joliet.AddData(a.txt;1)",
+        "DiscMaster.RecordDisc(0,0)",
+        "DiscMaster.ProgressUnadvise(7)",
+        "DiscMaster.Close()",
+        "Enumerator.Release -> 1",
+        "Recorder d.Release -> 1",
+        "Joliet.Release -> 1",
+        "DiscMaster.Release -> 1",
+    };
+    EXPECT_EQ(expected, fake.log->Entries());
+}
+
+TEST_F(RunEndingsTest, BannerUnlessNoLogoAndEjectOnlyWhenAsked) {
+    std::string path = files.WriteFile("a.txt", "data");
+    ChildResult run = RunQuarrend(fake, {"-eject", path});
+    EXPECT_EQ(BannerText() + "\nAdding " + path + "\n\nRecording disk...\n...done\n", run.output);
+    EXPECT_TRUE(fake.log->Contains("DiscMaster.RecordDisc(0,1)"));
+}
+
+TEST_F(RunEndingsTest, MissingFileNextToAnExistingOneIsReportedAndEndsWithOne) {
+    std::string present = files.WriteFile("a.txt", "data");
+    std::string missing = files.path() + "/gone.txt";
+    ChildResult run = RunQuarrend(fake, {"-nologo", missing, present});
+    EXPECT_EQ("\nAdding " + missing + "\nUnable to add file " + missing + "\nAdding " + present +
+                  "\n\nRecording disk...\n...done\n",
+              run.output);
+    EXPECT_EQ(1, run.wholeStatus);
+    EXPECT_EQ(std::vector<std::string>{"Joliet.AddData(a.txt;1)"}, fake.log->EntriesStartingWith("Joliet.AddData"));
+}
+
+TEST_F(RunEndingsTest, AllFilesMissingRecordsNothingButClosesAndEndsWithOne) {
+    std::string first = files.path() + "/one", second = files.path() + "/two";
+    ChildResult run = RunQuarrend(fake, {"-nologo", first, second});
+    EXPECT_EQ("\nAdding " + first + "\nUnable to add file " + first + "\nAdding " + second + "\nUnable to add file " +
+                  second + "\n\n",
+              run.output);
+    EXPECT_EQ(1, run.wholeStatus);
+    EXPECT_FALSE(fake.log->Contains("DiscMaster.RecordDisc(0,0)"));
+    EXPECT_TRUE(fake.log->Contains("DiscMaster.ProgressUnadvise(7)"));
+    EXPECT_TRUE(fake.log->Contains("DiscMaster.Close()"));
+}
+
+TEST_F(RunEndingsTest, NoFilesEndsWithZeroAndSaysSoOnlyWhenVerbose) {
+    files.WriteFile("a.txt", "data");
+    const struct {
+        std::vector<std::string> arguments;
+        std::string output;
+    } cases[] = {
+        {{"-nologo"}, "\n"},
+        {{"-nologo", files.path() + "/*.zzz"}, "\n"},
+        {{"-nologo", "-v"}, "Preparing IMAPI: \nNo files specified. Quitting...\n"},
+        {{"-nologo", "-e"}, "\nErasing disk...\n...done\n"},
+        {{"-nologo", "-e", "-v"}, "Preparing IMAPI: \nErasing disk...\n...done\nNo files specified. Quitting...\n"},
+    };
+    for (const auto& c : cases) {
+        FakeImapi system;
+        system.AddRecorder("d");
+        ChildResult run = RunQuarrend(system, c.arguments);
+        EXPECT_EQ(c.output, run.output) << c.arguments.back();
+        EXPECT_EQ(0, run.wholeStatus);
+        EXPECT_FALSE(system.log->Contains("DiscMaster.ProgressAdvise()"));
+        EXPECT_FALSE(system.log->Contains("DiscMaster.Close()"));
+        std::vector<std::string> releases = {"Enumerator.Release -> 1", "Recorder d.Release -> 1", "Joliet.Release -> 1",
+                                             "DiscMaster.Release -> 1"};
+        EXPECT_EQ(releases, MainObjectReleases(*system.log));
+    }
+}
+
+TEST_F(RunEndingsTest, QuickEraseComesAfterTheFirstActiveRecorderAndBeforeStaging) {
+    std::string path = files.WriteFile("a.txt", "data");
+    ChildResult run = RunQuarrend(fake, {"-nologo", "-e", path});
+    EXPECT_EQ("\nErasing disk...\n...done\nAdding " + path + "\n\nRecording disk...\n...done\n", run.output);
+    std::vector<std::string> calls = fake.log->Entries();
+    int firstActive = fake.log->IndexOf("DiscMaster.SetActiveDiscRecorder(Recorder d)");
+    int erase = fake.log->IndexOf("Recorder d.Erase(0)");
+    int add = fake.log->IndexOf("Joliet.AddData(a.txt;1)");
+    EXPECT_EQ("Recorder d.OpenExclusive()", calls.at(erase - 1));
+    EXPECT_EQ("Recorder d.Close()", calls.at(erase + 1));
+    EXPECT_LT(firstActive, erase);
+    EXPECT_LT(erase, add);
+}
+
+TEST_F(RunEndingsTest, FullEraseGoesBeforeEverythingElse) {
+    std::string path = files.WriteFile("a.txt", "data");
+    const std::vector<std::vector<std::string>> commandLines = {
+        {"-nologo", "-f"}, {"-nologo", "-f", "-e", path}, {"-nologo", "-info", "-f"}, {"-nologo", "-fullerase", "-info", "-e", path}};
+    for (const auto& arguments : commandLines) {
+        FakeImapi system;
+        system.AddRecorder("d");
+        ChildResult run = RunQuarrend(system, arguments);
+        EXPECT_EQ("\n" + std::string(kFullEraseMessage) + "...done\n", run.output);
+        EXPECT_EQ(0, run.wholeStatus);
+        std::vector<std::string> expected = {
+            "Factory.CreateInstance()", "DiscMaster.Open()",  "DiscMaster.SetActiveDiscMasterFormat(Joliet)",
+            "DiscMaster.EnumDiscRecorders()", "Enumerator.Next(1)", "Recorder d.OpenExclusive()",
+            "Recorder d.Erase(1)", "Recorder d.Close()", "Enumerator.Release -> 1",
+            "Recorder d.Release -> 1", "Joliet.Release -> 1", "DiscMaster.Release -> 1"};
+        EXPECT_EQ(expected, system.log->Entries());
+    }
+}
+
+TEST_F(RunEndingsTest, ReportGoesBeforeErasingAndWritingAndItsResultIsTheStatus) {
+    std::string path = files.WriteFile("a.txt", "data");
+    fake.joliet->results["GetDataBlockSize"] = IMAPI_E_NOACTIVERECORDER;
+    ChildResult run = RunQuarrend(fake, {"-nologo", "-info", "-e", path});
+    EXPECT_EQ("\nRecorder information: Vendor Product 1.0\nRecorder Type: CD-RW\n"
+              "Media Type: CD-ROM Writable Blank \nMax recording speed for this media: 16X\n"
+              "Total disk size: 0 KB\nAvailable disk space: 0 KB\n",
+              run.output);
+    EXPECT_EQ(IMAPI_E_NOACTIVERECORDER, run.wholeStatus);
+    EXPECT_EQ(ShellExitStatus(IMAPI_E_NOACTIVERECORDER), run.shellStatus);
+    EXPECT_TRUE(fake.log->EntriesStartingWith("Recorder d.Erase").empty());
+    EXPECT_FALSE(fake.log->Contains("DiscMaster.Close()"));
+    std::vector<std::string> releases = {"Enumerator.Release -> 1", "Recorder d.Release -> 1", "Joliet.Release -> 1",
+                                         "DiscMaster.Release -> 1"};
+    EXPECT_EQ(releases, MainObjectReleases(*fake.log));
+}
+
+TEST_F(RunEndingsTest, SuccessfulReportEndsWithZero) {
+    ChildResult run = RunQuarrend(fake, {"-nologo", "-info"});
+    EXPECT_EQ(0, run.wholeStatus);
+    EXPECT_NE(std::string::npos, run.output.find("Total disk size: 720000 KB\nAvailable disk space: 718000 KB\n"));
+}
+
+TEST(RecorderEndingsTest, NoRecorderEndsWithTheEnumerationResult) {
+    const struct {
+        std::vector<std::string> arguments;
+        HRESULT next;  // S_OK: the enumerator simply runs out (S_FALSE)
+        std::string output;
+        int status;
+    } cases[] = {
+        {{"-nologo"}, S_OK, "\nNo recorders in the system\n", 1},
+        {{"-nologo", "-r:e"}, S_OK,
+         "\nCould not find specified recorder. Using default\nCould not find default recorder.\n", 1},
+        {{"-nologo"}, IMAPI_E_DEVICE_NOTPRESENT, "\nNo recorders in the system\n", IMAPI_E_DEVICE_NOTPRESENT},
+        {{"-nologo", "-r:e", "x"}, IMAPI_E_GENERIC,
+         "\nCould not find specified recorder. Using default\nCould not find default recorder.\n", IMAPI_E_GENERIC},
+    };
+    for (const auto& c : cases) {
+        FakeImapi fake;
+        if (c.next != S_OK) fake.enumerator->results["Next"] = c.next;
+        ChildResult run = RunQuarrend(fake, c.arguments);
+        EXPECT_EQ(c.output, run.output);
+        EXPECT_EQ(c.status, run.wholeStatus);
+        std::vector<std::string> releases = {"Enumerator.Release -> 1", "Joliet.Release -> 1", "DiscMaster.Release -> 1"};
+        EXPECT_EQ(releases, MainObjectReleases(*fake.log));
+        EXPECT_FALSE(fake.log->Contains("DiscMaster.Close()"));
+    }
+}
+
+TEST(RecorderEndingsTest, UnknownLetterFallsBackToTheFirstRecorder) {
+    FakeImapi fake;
+    fake.AddRecorder("d");
+    fake.AddRecorder("e");
+    ChildResult run = RunQuarrend(fake, {"-nologo", "-r:q", "-info"});
+    EXPECT_EQ(0u, run.output.find("\nCould not find specified recorder. Using default\nRecorder information:"));
+    EXPECT_TRUE(fake.log->Contains("DiscMaster.SetActiveDiscRecorder(Recorder d)"));
+    EXPECT_TRUE(fake.log->Contains("Enumerator.Reset()"));
+    EXPECT_EQ(0, run.wholeStatus);
+}
+
+TEST(RecorderEndingsTest, LetterFromTheDeviceMapPicksThatRecorder) {
+    TempDir config;
+    std::string target = config.path() + "/disc.iso";
+    config.MakeDir("quarrend/dosdevices");
+    ASSERT_EQ(0, symlink(target.c_str(), (config.path() + "/quarrend/dosdevices/e:").c_str()));
+    FakeImapi fake;
+    fake.AddRecorder("d");
+    fake.AddRecorder("e", target);
+    ChildResult run = RunQuarrend(fake, {"-nologo", "-r:E", "-info"}, nullptr, config.path());
+    EXPECT_EQ(0u, run.output.find("\nRecorder information:"));
+    EXPECT_TRUE(fake.log->Contains("DiscMaster.SetActiveDiscRecorder(Recorder e)"));
+    std::vector<std::string> releases = {"Recorder d.Release -> 1", "Enumerator.Release -> 1", "Recorder e.Release -> 1",
+                                         "Joliet.Release -> 1", "DiscMaster.Release -> 1"};
+    EXPECT_EQ(releases, MainObjectReleases(*fake.log));
+}
+
+}  // namespace
