@@ -38,7 +38,13 @@ struct CTestObject final : IUnknown {
 };
 
 ClassRegistration::Maker MakerNumbered(int maker) {
-    return [maker](REFIID iid, void** object) { return (new CTestObject(maker))->QueryInterface(iid, object); };
+    return [maker](REFIID iid, void** object) {
+        auto* made = new CTestObject(maker);
+        made->AddRef();
+        HRESULT hr = made->QueryInterface(iid, object);
+        made->Release();
+        return hr;
+    };
 }
 
 int MakerOf(IUnknown* object) { return static_cast<CTestObject*>(object)->maker; }
