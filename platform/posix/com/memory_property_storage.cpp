@@ -32,7 +32,7 @@ bool SameName(const std::u16string& stored, const OLECHAR* name) {
     return name[i] == 0;
 }
 
-// A spec of a known kind; a name must be given and must not be empty.
+// A PROPSPEC of a known kind; a name must be given and must not be empty.
 HRESULT CheckSpec(const PROPSPEC& spec) {
     if (spec.ulKind == PRSPEC_LPWSTR) {
         if (spec.lpwstr == nullptr) return STG_E_INVALIDPOINTER;
