@@ -66,6 +66,27 @@ HRESULT BuildJob(WriteJob& job, burn::burn_drive* drive, ImageSource& source, st
 
 int64_t BlocksOf(uint64_t bytes) { return static_cast<int64_t>((bytes + kBlockBytes - 1) / kBlockBytes); }
 
+// Polls the running write to its end, reporting the blocks done (libburn's counters read 0 once it
+// is idle, so the last seen value is kept), and cancels it when the progress callback asks to: the
+// cancel is repeated at each poll because libburn heeds it only once the drive is writing.
+WriteEnding FollowWrite(DriveSlot& slot, WriteJob& job, int64_t total, const WriteProgress& progress,
+                        std::vector<LibburnMessage>* messages) {
+    WriteEnding ending;
+    int64_t done = 0;
+    std::vector<LibburnMessage> more =
+        WaitUntilIdle(slot, [&](burn::burn_drive_status, const burn::burn_progress& report) {
+            if (report.sectors > 0) done = std::min<int64_t>(std::max(report.sector, 0), total);
+            if (!ending.cancelled && progress && progress(done, total)) ending.cancelled = true;
+            if (ending.cancelled) burn::burn_drive_cancel(slot.Drive());
+        });
+    messages->insert(messages->end(), more.begin(), more.end());
+    ImageFeed* feed = ImageFeed::Of(job.feed);
+    ending.wroteWell = burn::burn_drive_wrote_well(slot.Drive()) != 0;
+    ending.sourceFailed = feed->Failed();
+    ending.imageDone = feed->Complete();
+    return ending;
+}
+
 }  // namespace
 
 HRESULT LibburnDrive::Write(ImageSource& source, const WriteProgress& progress) {
@@ -79,8 +100,6 @@ HRESULT LibburnDrive::Write(ImageSource& source, const WriteProgress& progress) 
     return WriteImage(source, facts, progress);
 }
 
-// Polls the running write, reporting the blocks done (libburn's counters read 0 once it is idle, so
-// the last seen value is kept), and cancels it when the progress callback asks to.
 HRESULT LibburnDrive::WriteImage(ImageSource& source, const MediumFacts& facts, const WriteProgress& progress) {
     WriteJob job;
     std::string reasons;
@@ -91,24 +110,11 @@ HRESULT LibburnDrive::WriteImage(ImageSource& source, const MediumFacts& facts, 
         return built;
     }
     ApplyRequestedSpeed(facts.profile);
-    const int64_t total = BlocksOf(source.Size());
-    int64_t done = 0;
-    WriteEnding ending;
     std::vector<LibburnMessage> messages;
     auto start = [&] { burn::burn_disc_write(job.options, job.disc); };
     if (!StartOperation(*slot_, start, &messages)) return IMAPI_E_DEVICE_STILL_IN_USE;
-    std::vector<LibburnMessage> more =
-        WaitUntilIdle(*slot_, [&](burn::burn_drive_status, const burn::burn_progress& report) {
-            if (report.sectors > 0) done = std::min<int64_t>(std::max(report.sector, 0), total);
-            if (!ending.cancelled && progress && progress(done, total)) {
-                ending.cancelled = true;
-            }
-            if (ending.cancelled) burn::burn_drive_cancel(slot_->Drive());
-        });
-    messages.insert(messages.end(), more.begin(), more.end());
-    ending.wroteWell = burn::burn_drive_wrote_well(slot_->Drive()) != 0;
-    ending.sourceFailed = ImageFeed::Of(job.feed)->Failed();
-    ending.imageDone = ImageFeed::Of(job.feed)->Complete();
+    const int64_t total = BlocksOf(source.Size());
+    WriteEnding ending = FollowWrite(*slot_, job, total, progress, &messages);
     HRESULT result = WriteOutcome(ending, messages);
     if (SUCCEEDED(result) && progress) progress(total, total);
     ReassessIfHeld();
