@@ -55,8 +55,12 @@ WriteAbilities AbilitiesOf(burn::burn_drive_info& info) {
 void DriveTable::AddRecorder(burn::burn_drive_info& info) {
     char address[BURN_DRIVE_ADR_LEN] = "";
     if (burn::burn_drive_d_get_adr(info.drive, address) <= 0) return;
-    // A drive that only reads is no recorder, as the platform's enumeration lists recorders only.
-    if (!IsRecorder(AbilitiesOf(info))) return;
+    // A drive that only reads is no recorder, as the platform's enumeration lists recorders only;
+    // libburn is told to forget it, which also drops any hold it may keep on the device.
+    if (!IsRecorder(AbilitiesOf(info))) {
+        burn::burn_drive_info_forget(&info, 0);
+        return;
+    }
     DriveIdentity identity;
     identity.path = address;
     identity.vendor = TrimInquiryField(info.vendor, sizeof info.vendor);
