@@ -3,6 +3,7 @@
 #include "staging/stage_file_specs.h"
 
 #include <new>
+#include <string>
 
 #include <shlwapi.h>
 #include <windows.h>
@@ -32,6 +33,17 @@ LPWSTR WidenPath(const char* path) {
 void ReportUnableToAdd(const char* path) {
     ConsolePrintf("Unable to add file %s\n", path);
     RunState.addFailed = true;
+}
+
+// A narrow path that is not valid text in the code page has no exact wide form: the folder storage
+// could only look for a mangled name, so such a path is reported instead of silently staging nothing.
+bool SurvivesWidening(const std::string& path, LPCWSTR widePath) {
+    int length = WideCharToMultiByte(CP_THREAD_ACP, 0, widePath, -1, nullptr, 0, nullptr, nullptr);
+    if (length <= 0) return false;
+    std::string back(static_cast<size_t>(length), '\0');
+    WideCharToMultiByte(CP_THREAD_ACP, 0, widePath, -1, &back[0], length, nullptr, nullptr);
+    back.resize(static_cast<size_t>(length) - 1);
+    return back == path;
 }
 
 bool FitsFolderBuffer(LPCWSTR widePath) {
@@ -65,7 +77,8 @@ bool StageFileSpecs(IJolietDiscMaster* joliet) {
         ConsolePrintf("Adding %s\n", path);
         progressText[0] = '\0';
         LPWSTR widePath = WidenPath(path);
-        if (GetFileAttributesA(path) == INVALID_FILE_ATTRIBUTES || !FitsFolderBuffer(widePath)) {
+        if (GetFileAttributesA(path) == INVALID_FILE_ATTRIBUTES || !SurvivesWidening(spec, widePath) ||
+            !FitsFolderBuffer(widePath)) {
             ReportUnableToAdd(path);
         } else if (!StagePath(joliet, widePath, &anyStaged)) {
             ReportUnableToAdd(path);

@@ -81,6 +81,17 @@ TEST(StageFileSpecs, ReportsMissingPathsAndGoesOn) {
     EXPECT_EQ(joliet.calls.size(), 1u);
 }
 
+TEST(StageFileSpecs, ReportsAPathThatIsNotValidText) {
+    TempDir dir;
+    std::string odd = dir.WriteFile("odd\xFF.txt", "");
+    WalkingJoliet joliet;
+    StagingRun run = Stage(&joliet, {odd});
+    EXPECT_FALSE(run.anyStaged);
+    EXPECT_TRUE(RunState.addFailed);
+    EXPECT_EQ(run.output, "Adding " + odd + "\nUnable to add file " + odd + "\n");
+    EXPECT_TRUE(joliet.calls.empty());
+}
+
 TEST(StageFileSpecs, HandsOverEqualNamesInListOrderSoTheLaterReplaces) {
     TempDir dir;
     std::string first = dir.WriteFile("one/same.txt", "first");
