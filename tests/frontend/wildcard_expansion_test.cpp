@@ -52,6 +52,7 @@ TEST_F(WildcardExpansion, RelativeAndAbsolutePatternsGiveAbsolutePaths) {
         {"./?.txt", {"A.TXT", "b.txt"}},
         {base + "/sub/../*.doc", {"c.doc"}},
         {"sub/../c.do?", {"c.doc"}},
+        {".*", {".hidden"}},  // "." and ".." match but are never taken
         {"nomatch*", {}},
         {"missing/*", {}},
         {"s*/inner.txt", {}},  // wildcards only in the last component
