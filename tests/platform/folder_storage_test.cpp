@@ -288,6 +288,8 @@ TEST(FolderStorage, SkipsFifosWithoutBlockingAndSaysSo) {
     EXPECT_NE(diagnostics.find(": " + dir.path() + "/pipe: not a file or folder but a FIFO; skipped\n"), std::string::npos)
         << diagnostics;
     EXPECT_EQ(CountLines(diagnostics), 1);
+    EXPECT_EQ(ListWithDiagnostics(dir.path(), &diagnostics), std::vector<std::string>{"plain"});
+    EXPECT_EQ(diagnostics, "");  // said once is enough: a folder is listed once per chosen entry
     IStorage* storage = BindFolder(dir.path());
     IStream* stream = nullptr;
     EXPECT_EQ(storage->OpenStream(u"pipe", nullptr, STGM_READ, 0, &stream), STG_E_FILENOTFOUND);

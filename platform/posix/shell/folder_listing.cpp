@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <mutex>
+#include <set>
 
 #include "platform/diagnostics.h"
 #include "shell/ntfs_name_order.h"
@@ -16,8 +18,17 @@
 
 namespace {
 
+// Staging lists a chosen entry's whole parent folder once per chosen entry, so one skipped entry
+// would be reported as often as it has chosen siblings: each is reported once per process.
 void ReportSkipped(const std::string& folder, const std::string& name, const std::string& reason) {
-    ReportDiagnostic(PrintableName(JoinPath(folder, name)), reason + "; skipped");
+    static std::mutex reportedMutex;
+    static std::set<std::string> reported;
+    std::string path = JoinPath(folder, name);
+    {
+        std::lock_guard<std::mutex> lock(reportedMutex);
+        if (!reported.insert(path).second) return;
+    }
+    ReportDiagnostic(PrintableName(path), reason + "; skipped");
 }
 
 bool IsAncestor(const FolderIdentity& identity, const std::vector<FolderIdentity>& ancestors) {

@@ -4,7 +4,8 @@
 // the diagnostic channel, are: names that are not valid UTF-8 (a wide name could only mangle them),
 // FIFOs, sockets and devices (reading them could block or never end), entries the process may not
 // read, links that lead nowhere, and folders that are the listed folder or one above it in the walk
-// (a link such as "up -> .." would otherwise make the walk endless).
+// (a link such as "up -> .." would otherwise make the walk endless). Each skipped entry is reported
+// once per process, however often its folder is listed.
 #pragma once
 
 #include <string>
