@@ -15,8 +15,9 @@
 #include "files/file_handle.h"
 #include "platform/diagnostics.h"
 #include "search/find_data.h"
-#include "search/name_order.h"
 #include "search/wildcard_match.h"
+#include "shell/ntfs_name_order.h"
+#include "text/utf.h"
 
 namespace {
 
@@ -88,10 +89,14 @@ bool ReadMatchingNames(const std::string& folder, const std::string& mask, std::
     return true;
 }
 
+// The same order as the folder storage's listing: "." and ".." first, then the file system's.
 void SortAsFileSystem(std::vector<std::string>* names) {
     std::sort(names->begin(), names->end(), [](const std::string& a, const std::string& b) {
         if (IsDotEntry(a) != IsDotEntry(b)) return IsDotEntry(a);
-        return NameSortsBefore(a, b);
+        std::u16string wideA = Utf8ToUtf16(a.data(), a.size()), wideB = Utf8ToUtf16(b.data(), b.size());
+        if (PrecedesInNtfsOrder(wideA, wideB)) return true;
+        if (PrecedesInNtfsOrder(wideB, wideA)) return false;
+        return a < b;  // names that are not UTF-8 can read alike; their bytes still differ
     });
 }
 
