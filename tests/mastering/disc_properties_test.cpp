@@ -1,5 +1,6 @@
 // Disc properties: boot image step, write speed and volume label, through recording fakes.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -219,6 +220,16 @@ TEST(LoadBootImageTest, AnswersTheWriteResultOrFailForAnUnopenableFile) {
     stream->results["Write"] = STG_E_MEDIUMFULL;
     EXPECT_EQ(STG_E_MEDIUMFULL, LoadBootImage(path.c_str(), stream, true));
     EXPECT_TRUE(fake.log->Contains("BootImage.Write(40)"));
+}
+
+// Four times 1 GiB does not fit the stream's 32-bit count: refused, never a short buffer overrun.
+TEST(LoadBootImageTest, RefusesAnImageWhosePaddedSizeDoesNotFitThirtyTwoBits) {
+    TempDir dir;
+    std::string path = dir.WriteFile("huge.img", "");
+    ASSERT_EQ(0, truncate(path.c_str(), 0x40000000));
+    FakeImapi fake;
+    EXPECT_EQ(E_FAIL, LoadBootImage(path.c_str(), fake.joliet->bootStream, true));
+    EXPECT_TRUE(fake.log->EntriesStartingWith("BootImage.Write").empty());
 }
 
 TEST(LoadBootImageTest, WritesFromTheStreamsStartOverWhatWasThere) {
