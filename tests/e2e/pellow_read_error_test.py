@@ -63,7 +63,12 @@ class BadSectorMount:
             time.sleep(0.05)
 
     def close(self):
-        subprocess.run(["fusermount", "-u", self.mountpoint], stderr=subprocess.DEVNULL)
+        for unmount in (["fusermount3", "-u"], ["fusermount", "-u"], ["umount"]):
+            try:
+                if subprocess.run(unmount + [self.mountpoint], stderr=subprocess.DEVNULL).returncode == 0:
+                    break
+            except FileNotFoundError:
+                continue
         try:
             self.server.wait(timeout=15)
         except subprocess.TimeoutExpired:
