@@ -118,6 +118,22 @@ TEST(FolderStorage, ReadsTheFolderOnceWhenTheEnumerationStarts) {
     storage->Release();
 }
 
+// A listing may be reused for a folder that has not changed since well before it was read (see
+// listing_cache.h); a change after that must still show in the next enumeration.
+TEST(FolderStorage, SeesEveryChangeToAFolderListedBefore) {
+    TempDir dir;
+    dir.WriteFile("old", "");
+    sleep(2);  // let the folder's times settle, so that its listing is kept for reuse
+    IStorage* storage = BindFolder(dir.path());
+    EXPECT_EQ(ListNames(storage), std::vector<std::string>{"old"});
+    EXPECT_EQ(ListNames(storage), std::vector<std::string>{"old"});
+    dir.WriteFile("new", "");
+    EXPECT_EQ(ListNames(storage), (std::vector<std::string>{"new", "old"}));
+    ASSERT_EQ(unlink((dir.path() + "/old").c_str()), 0);
+    EXPECT_EQ(ListNames(storage), std::vector<std::string>{"new"});
+    storage->Release();
+}
+
 TEST(FolderStorage, ReportsTimesAsFileTimes) {
     TempDir dir;
     std::string file = dir.WriteFile("dated", "x");

@@ -12,6 +12,7 @@
 #include "shell/file_stream.h"
 #include "shell/folder_enumerator.h"
 #include "shell/folder_listing.h"
+#include "shell/listing_cache.h"
 #include "shell/path_text.h"
 #include "shell/storage_errors.h"
 #include "text/utf.h"
@@ -74,13 +75,14 @@ public:
         return OpenFolderStorage(JoinPath(path_, element), ancestors_, mode, storage);
     }
 
-    // The listing is read whole here, so an enumeration never sees the folder half-changed.
+    // The listing is read whole here (or reused while the folder is unchanged), so an enumeration
+    // never sees the folder half-changed.
     HRESULT EnumElements(DWORD reserved1, void* reserved2, DWORD reserved3, IEnumSTATSTG** enumerator) override {
         if (enumerator == nullptr) return STG_E_INVALIDPOINTER;
         *enumerator = nullptr;
         if (reserved1 != 0 || reserved2 != nullptr || reserved3 != 0) return STG_E_INVALIDPARAMETER;
-        auto entries = std::make_shared<std::vector<FolderEntry>>();
-        HRESULT hr = ListFolder(path_, ancestors_, entries.get());
+        SharedListing entries;
+        HRESULT hr = ListFolderOrReuse(path_, ancestors_, &entries);
         if (FAILED(hr)) return hr;
         *enumerator = NewFolderEnumerator(std::move(entries), 0);
         return S_OK;
