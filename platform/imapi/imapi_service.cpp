@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <chrono>
 #include <cstring>
 
 #include <windows.h>
@@ -10,8 +11,29 @@ namespace {
 
 constexpr DWORD SERVICE_ACCEPT_STOP = 0x1;
 constexpr DWORD kPendingWaitHint = 1000;
+constexpr int64_t kPendingMilliseconds = 100;
+
+int64_t SteadyMilliseconds() {
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
 
 }  // namespace
+
+ImapiService::ImapiService(std::function<int64_t()> clock) : clock_(clock ? std::move(clock) : SteadyMilliseconds) {}
+
+void ImapiService::Enter(DWORD pendingState) {
+    state_ = pendingState;
+    checkPoint_ = 1;
+    pendingSince_ = clock_();
+}
+
+// A pending state ends once it has lasted its time, as a real service finishes stopping or starting.
+void ImapiService::CompleteTransition() {
+    if (clock_() - pendingSince_ < kPendingMilliseconds) return;
+    if (state_ == SERVICE_STOP_PENDING) state_ = SERVICE_STOPPED;
+    if (state_ == SERVICE_START_PENDING) state_ = SERVICE_RUNNING;
+}
 
 void ImapiService::Fill(SERVICE_STATUS* status) const {
     memset(status, 0, sizeof *status);
@@ -25,16 +47,15 @@ void ImapiService::Fill(SERVICE_STATUS* status) const {
 
 DWORD ImapiService::Control(DWORD control, SERVICE_STATUS* status) {
     std::lock_guard<std::mutex> lock(mutex_);
+    CompleteTransition();
     DWORD error = ERROR_SUCCESS;
     if (control == SERVICE_CONTROL_STOP) {
         if (state_ == SERVICE_STOPPED)
             error = ERROR_SERVICE_NOT_ACTIVE;
         else if (state_ != SERVICE_RUNNING)
             error = ERROR_SERVICE_CANNOT_ACCEPT_CTRL;
-        else {
-            state_ = SERVICE_STOP_PENDING;
-            checkPoint_ = 1;
-        }
+        else
+            Enter(SERVICE_STOP_PENDING);
     } else if (control != SERVICE_CONTROL_INTERROGATE) {
         error = ERROR_INVALID_SERVICE_CONTROL;
     }
@@ -44,21 +65,19 @@ DWORD ImapiService::Control(DWORD control, SERVICE_STATUS* status) {
 
 DWORD ImapiService::Start() {
     std::lock_guard<std::mutex> lock(mutex_);
+    CompleteTransition();
     if (state_ != SERVICE_STOPPED) return ERROR_SERVICE_ALREADY_RUNNING;
-    state_ = SERVICE_START_PENDING;
-    checkPoint_ = 1;
+    Enter(SERVICE_START_PENDING);
     return ERROR_SUCCESS;
 }
 
 DWORD ImapiService::Query(SERVICE_STATUS_PROCESS* status) {
     std::lock_guard<std::mutex> lock(mutex_);
+    CompleteTransition();
     SERVICE_STATUS current;
     Fill(&current);
     memset(status, 0, sizeof *status);
     memcpy(status, &current, sizeof current);
     status->dwProcessId = static_cast<DWORD>(getpid());
-    // A pending state is reported once, then the transition completes.
-    if (state_ == SERVICE_STOP_PENDING) state_ = SERVICE_STOPPED;
-    if (state_ == SERVICE_START_PENDING) state_ = SERVICE_RUNNING;
     return ERROR_SUCCESS;
 }

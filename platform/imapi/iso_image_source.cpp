@@ -15,6 +15,8 @@ namespace {
 const char kBootImageName[] = "\x02" "boot-image";
 const char kBootCatalogName[] = "\x02" "boot-catalog";
 
+constexpr size_t kFifoBlocks = 8192;  // 16 MB
+
 HRESULT FailWith(const std::string& what, int result) {
     ReportIsoMessages();
     ReportDiagnostic(what, IsoErrorText(result));
@@ -72,6 +74,9 @@ IsoWriteOpts* MakeWriteOptions() {
     iso_write_opts_set_joliet_utf16(options, 1);
     iso_write_opts_set_no_force_dots(options, 2);
     iso_write_opts_set_omit_version_numbers(options, 2);
+    // A ring buffer several times larger than one read lets the generator run ahead while the
+    // recorder writes, so neither side wakes the other for every block.
+    iso_write_opts_set_fifo_size(options, kFifoBlocks);
     return options;
 }
 

@@ -15,7 +15,7 @@
 namespace {
 
 // Large reads keep the per-call cost of the image generator and of write(2) small.
-constexpr size_t kChunkBytes = 4u << 20;
+constexpr size_t kChunkBytes = 1u << 20;
 
 HRESULT ReportErrno(const std::string& what, int error) {
     ReportDiagnostic(what, ErrnoText(error));
@@ -85,8 +85,12 @@ public:
     }
 
     HRESULT Append(const uint8_t* bytes, size_t size) {
-        if (WriteAll(fd_, bytes, size)) return S_OK;
-        return ReportErrno("cannot write " + path_, errno);
+        if (!WriteAll(fd_, bytes, size)) return ReportErrno("cannot write " + path_, errno);
+        // Start writing back what is done while the next chunk is produced, so that the final
+        // fsync has little left to wait for.
+        sync_file_range(fd_, static_cast<off_t>(written_), static_cast<off_t>(size), SYNC_FILE_RANGE_WRITE);
+        written_ += size;
+        return S_OK;
     }
 
     // Makes the image durable and puts it in the target's place.
@@ -105,6 +109,7 @@ private:
     std::string target_;
     std::string path_;
     int fd_ = -1;
+    uint64_t written_ = 0;
 };
 
 HRESULT ZeroFill(int fd, off_t size, const std::string& target) {
