@@ -67,7 +67,7 @@ HRESULT ListFolderOrReuse(const std::string& path, const std::vector<FolderIdent
     HRESULT hr = ListFolder(path, ancestors, entries.get());
     if (FAILED(hr)) return hr;
     *listing = entries;
-    if (!versioned) return hr;
+    if (!versioned || ancestors.size() != 1) return hr;
     std::lock_guard<std::mutex> lock(cacheMutex);
     cache = CachedListing{path, ancestors, version, SettledBefore(version, listedAt), entries};
     return hr;

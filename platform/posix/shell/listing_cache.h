@@ -5,6 +5,9 @@
 // A listing is reused while the folder is unchanged: same identity, same modification and change
 // times, and those times at least a second older than the listing, since a change made within the
 // file system's timestamp granularity of the listing might leave the times as they were.
+// Only folders bound from the desktop (no folder above them in the walk) are kept: those are the
+// parents listed again for every chosen entry, while a walk lists each folder beneath them once,
+// and keeping those would push the parent out.
 #pragma once
 
 #include <memory>
