@@ -103,3 +103,23 @@ TEST(ConsoleControl, RemovingAHandlerThatIsNotInstalledFails) {
     EXPECT_EQ(result.wholeStatus, 0);
     EXPECT_EQ(result.output, "handler 0\n");
 }
+
+// A shell starts background jobs with SIGINT ignored; the program must not make them interruptible.
+TEST(ConsoleControl, LeavesAnIgnoredSignalIgnored) {
+    ChildResult result = RunInChild([] {
+        auto current = [](int signalNumber) {
+            struct sigaction disposition;
+            sigaction(signalNumber, nullptr, &disposition);
+            return disposition.sa_handler;
+        };
+        signal(SIGINT, SIG_IGN);
+        SetConsoleCtrlHandler(CountingHandler, TRUE);
+        if (current(SIGINT) != SIG_IGN) return 1;
+        if (current(SIGQUIT) == SIG_DFL) return 2;
+        SetConsoleCtrlHandler(CountingHandler, FALSE);
+        if (current(SIGINT) != SIG_IGN) return 3;
+        if (current(SIGQUIT) != SIG_DFL) return 4;
+        return 0;
+    });
+    EXPECT_EQ(result.wholeStatus, 0);
+}

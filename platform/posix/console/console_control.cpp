@@ -3,8 +3,9 @@
 // As on Windows, handlers run on a thread of their own, never inside the interrupted code: the signal
 // handler only writes the event to a pipe, and a watcher thread reads it and calls the handlers, the
 // last added first, until one returns TRUE. When none does, or none is installed any more, the process
-// ends the way the signal ends it by default. With no handler installed the signals keep their default
-// disposition, so Ctrl-C simply ends the process.
+// ends the way the signal ends it by default. With no handler installed the signals keep the
+// disposition the process started with, so Ctrl-C simply ends the process; a signal that was ignored
+// at start (a background job of a shell) stays ignored, as the shell meant it.
 #include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
@@ -78,13 +79,22 @@ DWORD StartWatcher() {
     return ERROR_SUCCESS;
 }
 
-void SetDisposition(void (*action)(int)) {
+const int kControlSignals[] = {SIGINT, SIGQUIT};
+struct sigaction formerDispositions[2];
+
+void CatchSignals() {
     struct sigaction disposition = {};
-    disposition.sa_handler = action;
+    disposition.sa_handler = OnSignal;
     disposition.sa_flags = SA_RESTART;  // the interrupted thread goes on as if nothing happened
     sigemptyset(&disposition.sa_mask);
-    sigaction(SIGINT, &disposition, nullptr);
-    sigaction(SIGQUIT, &disposition, nullptr);
+    for (int i = 0; i < 2; ++i) {
+        sigaction(kControlSignals[i], nullptr, &formerDispositions[i]);
+        if (formerDispositions[i].sa_handler != SIG_IGN) sigaction(kControlSignals[i], &disposition, nullptr);
+    }
+}
+
+void RestoreSignals() {
+    for (int i = 0; i < 2; ++i) sigaction(kControlSignals[i], &formerDispositions[i], nullptr);
 }
 
 BOOL AddHandler(PHANDLER_ROUTINE routine) {
@@ -95,7 +105,7 @@ BOOL AddHandler(PHANDLER_ROUTINE routine) {
         return FALSE;
     }
     handlers.push_back(routine);
-    if (handlers.size() == 1) SetDisposition(OnSignal);
+    if (handlers.size() == 1) CatchSignals();
     return TRUE;
 }
 
@@ -104,7 +114,7 @@ BOOL RemoveHandler(PHANDLER_ROUTINE routine) {
     for (auto handler = handlers.rbegin(); handler != handlers.rend(); ++handler) {
         if (*handler != routine) continue;
         handlers.erase(std::next(handler).base());
-        if (handlers.empty()) SetDisposition(SIG_DFL);
+        if (handlers.empty()) RestoreSignals();
         return TRUE;
     }
     SetLastError(ERROR_INVALID_PARAMETER);
