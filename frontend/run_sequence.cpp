@@ -55,7 +55,11 @@ int QuarrendMain(int argumentCount, char** arguments) {
     }
     if (!Options.noLogo) PrintBanner();
     CoInitialize(nullptr);
-    PrepareImapiService();
+    // A service that refuses to stop is disabled: its message says the run cannot continue, so it
+    // ends here with the platform's code for a disabled service rather than failing later on.
+    ServiceOutcome service = ServiceOutcome::Running;
+    PrepareImapiService(&service);
+    if (service == ServiceOutcome::Disabled) return kServiceDisabledExitStatus;
     RunObjects objects = OpenDiscMaster();
     HRESULT endResult = S_OK;
     objects.recorder = SelectRecorder(objects.recorders, &endResult);

@@ -234,3 +234,29 @@ TEST(RecorderEndingsTest, LetterFromTheDeviceMapPicksThatRecorder) {
 }
 
 }  // namespace
+
+TEST(ServiceEndingsTest, DisabledServiceEndsTheRunBeforeAnyDiscMasterIsMade) {
+    FakeImapi fake;
+    fake.AddRecorder("d");
+    TempDir files;
+    std::string path = files.WriteFile("a.txt", "data");
+    ChildResult run = RunQuarrend(fake, {"-nologo", path}, [&] {
+        // A stop request that reports the service still running: it cannot be stopped.
+        fake.service->ScriptControl({{ERROR_SUCCESS, SERVICE_RUNNING, true}});
+    });
+    EXPECT_EQ("IMAPI Service is disabled. Cannot continue. Enable IMAPI service and try again\n\n", run.output);
+    EXPECT_EQ(static_cast<int>(0x80070422u), run.wholeStatus);
+    EXPECT_NE(0, run.shellStatus);
+    EXPECT_TRUE(fake.log->Entries().empty());
+}
+
+TEST(ServiceEndingsTest, AFailedStatusQueryStillGoesOnToTheDiscMaster) {
+    FakeImapi fake;
+    fake.AddRecorder("d");
+    ChildResult run = RunQuarrend(fake, {"-nologo"}, [&] {
+        fake.service->ScriptQuery({{ERROR_ACCESS_DENIED, SERVICE_STOPPED, false}});
+    });
+    EXPECT_EQ("Failed to query service status - 00000005\r\n", run.output);
+    EXPECT_EQ(0, run.wholeStatus);
+    EXPECT_TRUE(fake.log->Contains("DiscMaster.Open()"));
+}
