@@ -91,6 +91,19 @@ class PellowTest(unittest.TestCase):
                               b"The system cannot find the path specified.\r\n" % target.encode())
         self.assertEqual(status, 3)
 
+    def test_never_writes_the_image_over_the_disk_it_reads(self):
+        floppy = self.space.make_floppy("floppy.img")
+        with open(floppy, "rb") as source:
+            before = source.read()
+        self.space.map("a", floppy)
+        out, status = self.space.run("a:", floppy)
+        self.assertEqual(out, b"Error: Could not create output file: %s\n"
+                              b"The process cannot access the file because it is being used by another process.\r\n"
+                              % floppy.encode())
+        self.assertEqual(status, 32)
+        with open(floppy, "rb") as source:
+            self.assertEqual(source.read(), before)
+
     def test_write_failure_ends_with_the_error_code(self):
         self.space.map("a", self.space.make_floppy("floppy.img"))
         out, status = self.space.run("a:", "/dev/full")

@@ -21,7 +21,7 @@ HANDLE FailWith(DWORD error) {
 }
 
 // Opens the target itself; a folder (such as C: on "/") has no raw device to read.
-HANDLE OpenTarget(const std::string& devicePath, const std::string& target) {
+HANDLE OpenTarget(const std::string& devicePath, const std::string& target, DWORD share) {
     int fd = open(target.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) {
         int error = errno;
@@ -34,7 +34,7 @@ HANDLE OpenTarget(const std::string& devicePath, const std::string& target) {
         ReportDiagnostic(devicePath + ": " + target, "a folder has no raw device");
         return FailWith(ERROR_NOT_SUPPORTED);
     }
-    return MakeFileHandle(fd);
+    return MakeFileHandle(fd, GENERIC_READ, share);
 }
 
 }  // namespace
@@ -49,5 +49,5 @@ HANDLE OpenRawDrive(LPCSTR devicePath, DWORD access, DWORD share, DWORD disposit
     if (disposition != OPEN_EXISTING && disposition != OPEN_ALWAYS) return FailWith(ERROR_INVALID_PARAMETER);
     std::string target;
     if (!ResolveDriveLetter(letter, &target)) return FailWith(ERROR_FILE_NOT_FOUND);
-    return OpenTarget(devicePath, target);
+    return OpenTarget(devicePath, target, share);
 }

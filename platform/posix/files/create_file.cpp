@@ -81,6 +81,14 @@ int OpenByDisposition(LPCSTR path, DWORD access, DWORD disposition, mode_t mode,
     }
 }
 
+// An open that the sharing of a handle already open on the file forbids must fail before it can
+// truncate anything: reading a drive image into itself would otherwise empty the source.
+bool SharingAllowsPath(LPCSTR path, DWORD access, DWORD share) {
+    struct stat status;
+    if (stat(path, &status) != 0) return true;
+    return SharingAllows(status.st_dev, status.st_ino, access, share);
+}
+
 bool IsValidRequest(DWORD access, DWORD disposition) {
     if (disposition < CREATE_NEW || disposition > TRUNCATE_EXISTING) return false;
     // Truncating needs write access, as on Windows.
@@ -89,13 +97,15 @@ bool IsValidRequest(DWORD access, DWORD disposition) {
 
 }  // namespace
 
-// Sharing modes are not enforced: POSIX has no mandatory sharing, and the programs open each file once.
+// Sharing modes hold between the handles of this process, as the platform's sharing rules do.
 HANDLE CreateFileA(LPCSTR path, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES security,
                    DWORD disposition, DWORD flagsAndAttributes, HANDLE templateFile) {
     if (path == nullptr) return Fail(ERROR_INVALID_PARAMETER);
     if (IsRawDevicePath(path)) return OpenRawDrive(path, access, share, disposition);
     if (*path == '\0') return Fail(ERROR_PATH_NOT_FOUND);
     if (!IsValidRequest(access, disposition)) return Fail(ERROR_INVALID_PARAMETER);
+
+    if (!SharingAllowsPath(path, access, share)) return Fail(ERROR_SHARING_VIOLATION);
 
     bool existed = false;
     int error = 0;
@@ -106,5 +116,5 @@ HANDLE CreateFileA(LPCSTR path, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES
         return Fail(ERROR_ACCESS_DENIED);
     }
     SetLastError(existed ? ERROR_ALREADY_EXISTS : ERROR_SUCCESS);
-    return MakeFileHandle(fd);
+    return MakeFileHandle(fd, access, share);
 }

@@ -2,6 +2,7 @@
 // recognised and refused instead of being used as a descriptor.
 #include "files/file_handle.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -25,8 +26,8 @@ bool Unregister(FileHandle* handle) {
 
 }  // namespace
 
-HANDLE MakeFileHandle(int fd) {
-    auto* handle = new FileHandle{fd};
+HANDLE MakeFileHandle(int fd, DWORD access, DWORD share) {
+    auto* handle = new FileHandle{fd, access, share};
     std::lock_guard<std::mutex> lock(registryMutex);
     LiveHandles().insert(handle);
     return handle;
@@ -54,4 +55,27 @@ BOOL CloseHandle(HANDLE object) {
         return FALSE;
     }
     return TRUE;
+}
+
+namespace {
+
+// Two opens of one file conflict when either wants what the other does not share.
+bool Conflicts(const FileHandle& open, DWORD access, DWORD share) {
+    auto denies = [](DWORD wanted, DWORD shared) {
+        return ((wanted & GENERIC_READ) && !(shared & FILE_SHARE_READ)) ||
+               ((wanted & GENERIC_WRITE) && !(shared & FILE_SHARE_WRITE));
+    };
+    return denies(access, open.share) || denies(open.access, share);
+}
+
+}  // namespace
+
+bool SharingAllows(unsigned long long device, unsigned long long inode, DWORD access, DWORD share) {
+    std::lock_guard<std::mutex> lock(registryMutex);
+    for (FileHandle* open : LiveHandles()) {
+        struct stat status;
+        if (fstat(open->fd, &status) != 0) continue;
+        if (status.st_dev == device && status.st_ino == inode && Conflicts(*open, access, share)) return false;
+    }
+    return true;
 }

@@ -5,10 +5,17 @@
 
 struct FileHandle {
     int fd;
+    DWORD access = 0;                                       // GENERIC_READ / GENERIC_WRITE asked for
+    DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE;       // what this handle lets other opens do
 };
 
-// Wraps an open descriptor in a new HANDLE (CloseHandle closes it).
-HANDLE MakeFileHandle(int fd);
+// Wraps an open descriptor in a new HANDLE (CloseHandle closes it), with the access it was opened
+// for and the sharing it allows, so that a conflicting open of the same file can be refused.
+HANDLE MakeFileHandle(int fd, DWORD access = 0, DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE);
+
+// Whether the sharing modes of the handles open on the file (device and inode) allow a new open
+// with this access and sharing, as Windows decides it.
+bool SharingAllows(unsigned long long device, unsigned long long inode, DWORD access, DWORD share);
 // The handle's descriptor holder, or nullptr when the HANDLE is not a file handle.
 FileHandle* AsFileHandle(HANDLE handle);
 
