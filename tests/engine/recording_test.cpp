@@ -221,7 +221,9 @@ TEST_F(ImageRun, FloppyBootImageBecomesAHiddenElToritoEntry) {
         ASSERT_EQ(S_OK, engine.master->RecordDisc(FALSE, FALSE));
         std::string listing = ListImage(target);
         EXPECT_NE(std::string::npos, listing.find("boot 0 " + std::to_string(c.mediaType) + " ")) << listing;
-        if (c.emulation == 0) EXPECT_NE(std::string::npos, listing.find("boot 0 0 4\n")) << listing;
+        if (c.emulation == 0) {
+            EXPECT_NE(std::string::npos, listing.find("boot 0 0 4\n")) << listing;
+        }
         EXPECT_EQ(std::string::npos, listing.find("boot-")) << listing;  // image and catalog hidden
         EXPECT_NE(std::string::npos, listing.find("file /readme.txt 4 ")) << listing;
     }

@@ -32,10 +32,18 @@ struct Preparation {
     std::vector<std::string> calls;
 };
 
+// Built element by element: g++ 12 warns falsely about a braced list of these answers here.
+std::vector<ScriptedAnswer> Answers(ScriptedAnswer first, ScriptedAnswer second) {
+    std::vector<ScriptedAnswer> answers;
+    answers.push_back(first);
+    answers.push_back(second);
+    return answers;
+}
+
 struct Script {
-    std::vector<ScriptedAnswer> control = {kStopPending};
+    std::vector<ScriptedAnswer> control = std::vector<ScriptedAnswer>(1, kStopPending);
     std::vector<DWORD> start = {ERROR_SUCCESS};
-    std::vector<ScriptedAnswer> query = {kStopped, kRunning};
+    std::vector<ScriptedAnswer> query = Answers(kStopped, kRunning);
 };
 
 class PrepareService : public ::testing::Test {
