@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/com_object.h"
 #include "platform/property_storage.h"
 
 namespace {
@@ -52,27 +53,8 @@ HRESULT CheckSpecs(ULONG count, const PROPSPEC specs[]) {
 
 bool IsWritableId(PROPID id) { return id >= kFirstUsableId && id < kFirstReservedId; }
 
-class CMemoryPropertyStorage final : public IPropertyStorage {
+class CMemoryPropertyStorage final : public ComObject<ComInterface<IPropertyStorage, IID_IPropertyStorage>> {
 public:
-    HRESULT QueryInterface(REFIID iid, void** object) override {
-        if (object == nullptr) return E_POINTER;
-        if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_IPropertyStorage)) {
-            *object = static_cast<IPropertyStorage*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *object = nullptr;
-        return E_NOINTERFACE;
-    }
-
-    ULONG AddRef() override { return static_cast<ULONG>(InterlockedIncrement(&references_)); }
-
-    ULONG Release() override {
-        LONG count = InterlockedDecrement(&references_);
-        if (count == 0) delete this;
-        return static_cast<ULONG>(count);
-    }
-
     HRESULT ReadMultiple(ULONG count, const PROPSPEC specs[], PROPVARIANT values[]) override {
         if (count > 0 && (specs == nullptr || values == nullptr)) return STG_E_INVALIDPOINTER;
         HRESULT hr = CheckSpecs(count, specs);
@@ -158,7 +140,7 @@ public:
     HRESULT Stat(STATPROPSETSTG*) override { return E_NOTIMPL; }
 
 private:
-    ~CMemoryPropertyStorage() {
+    ~CMemoryPropertyStorage() override {
         for (Property& property : properties_) PropVariantClear(&property.value);
     }
 
@@ -225,7 +207,6 @@ private:
         return copy;
     }
 
-    LONG references_ = 0;
     std::mutex mutex_;
     std::vector<Property> properties_;
 };

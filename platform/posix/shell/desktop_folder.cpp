@@ -7,6 +7,7 @@
 #include <shlobj.h>
 #include <windows.h>
 
+#include "platform/com_object.h"
 #include "shell/entry_status.h"
 #include "shell/folder_storage.h"
 #include "shell/item_id_list.h"
@@ -24,29 +25,8 @@ HRESULT ParsePath(LPCWSTR displayName, std::string* path) {
     return S_OK;
 }
 
-class CDesktopFolder : public IShellFolder {
+class CDesktopFolder final : public ComObject<ComInterface<IShellFolder, IID_IShellFolder>> {
 public:
-    virtual ~CDesktopFolder() = default;
-
-    HRESULT QueryInterface(REFIID iid, void** object) override {
-        if (object == nullptr) return E_POINTER;
-        if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_IShellFolder)) {
-            *object = static_cast<IShellFolder*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *object = nullptr;
-        return E_NOINTERFACE;
-    }
-
-    ULONG AddRef() override { return static_cast<ULONG>(InterlockedIncrement(&refCount_)); }
-
-    ULONG Release() override {
-        LONG count = InterlockedDecrement(&refCount_);
-        if (count == 0) delete this;
-        return static_cast<ULONG>(count);
-    }
-
     // The attributes argument is left as the caller gave it: no attribute is reported.
     HRESULT ParseDisplayName(HWND, IBindCtx*, LPWSTR displayName, ULONG* eaten, LPITEMIDLIST* idList,
                              ULONG*) override {
@@ -110,8 +90,6 @@ private:
         EntryStatus status;
         return ReadEntryStatus(AT_FDCWD, path.c_str(), true, &status) == 0 && status.kind != EntryKind::Folder;
     }
-
-    LONG refCount_ = 0;
 };
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include <windows.h>
 
+#include "platform/com_object.h"
 #include "platform/diagnostics.h"
 #include "platform/file_system_path.h"
 #include "shell/entry_status.h"
@@ -16,34 +17,12 @@
 
 namespace {
 
-class CFileStream : public IStream, public IFileSystemPath {
+class CFileStream final : public ComObject<ComInterface<IStream, IID_IStream, IID_ISequentialStream>,
+                                           ComInterface<IFileSystemPath, IID_IFileSystemPath>> {
 public:
     CFileStream(int fd, std::string path, std::u16string name, DWORD mode)
         : fd_(fd), path_(std::move(path)), name_(std::move(name)), mode_(mode) {}
-    virtual ~CFileStream() { close(fd_); }
-
-    HRESULT QueryInterface(REFIID iid, void** object) override {
-        if (object == nullptr) return E_POINTER;
-        if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_ISequentialStream) ||
-            IsEqualIID(iid, IID_IStream)) {
-            *object = static_cast<IStream*>(this);
-        } else if (IsEqualIID(iid, IID_IFileSystemPath)) {
-            *object = static_cast<IFileSystemPath*>(this);
-        } else {
-            *object = nullptr;
-            return E_NOINTERFACE;
-        }
-        AddRef();
-        return S_OK;
-    }
-
-    ULONG AddRef() override { return static_cast<ULONG>(InterlockedIncrement(&refCount_)); }
-
-    ULONG Release() override {
-        LONG count = InterlockedDecrement(&refCount_);
-        if (count == 0) delete this;
-        return static_cast<ULONG>(count);
-    }
+    ~CFileStream() override { close(fd_); }
 
     // Reads until the request is met or the file ends; fewer bytes than asked means the end.
     HRESULT Read(void* buffer, ULONG size, ULONG* read) override {
@@ -111,7 +90,6 @@ private:
     std::string path_;
     std::u16string name_;
     DWORD mode_;
-    LONG refCount_ = 0;
 };
 
 }  // namespace

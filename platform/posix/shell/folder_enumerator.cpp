@@ -2,32 +2,14 @@
 
 #include <windows.h>
 
+#include "platform/com_object.h"
+
 namespace {
 
-class CFolderEnumerator : public IEnumSTATSTG {
+class CFolderEnumerator final : public ComObject<ComInterface<IEnumSTATSTG, IID_IEnumSTATSTG>> {
 public:
     CFolderEnumerator(std::shared_ptr<const std::vector<FolderEntry>> entries, size_t position)
         : entries_(std::move(entries)), position_(position) {}
-    virtual ~CFolderEnumerator() = default;
-
-    HRESULT QueryInterface(REFIID iid, void** object) override {
-        if (object == nullptr) return E_POINTER;
-        if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_IEnumSTATSTG)) {
-            *object = static_cast<IEnumSTATSTG*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *object = nullptr;
-        return E_NOINTERFACE;
-    }
-
-    ULONG AddRef() override { return static_cast<ULONG>(InterlockedIncrement(&refCount_)); }
-
-    ULONG Release() override {
-        LONG count = InterlockedDecrement(&refCount_);
-        if (count == 0) delete this;
-        return static_cast<ULONG>(count);
-    }
 
     HRESULT Next(ULONG celt, STATSTG* rgelt, ULONG* pceltFetched) override {
         if (rgelt == nullptr && celt > 0) return STG_E_INVALIDPOINTER;
@@ -78,7 +60,6 @@ private:
 
     std::shared_ptr<const std::vector<FolderEntry>> entries_;
     size_t position_;
-    LONG refCount_ = 0;
 };
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include <windows.h>
 
+#include "platform/com_object.h"
 #include "platform/file_system_path.h"
 #include "shell/file_stream.h"
 #include "shell/folder_enumerator.h"
@@ -23,33 +24,11 @@ bool AsksToWrite(DWORD mode) { return (mode & (STGM_WRITE | STGM_READWRITE | STG
 
 std::u16string WideName(const std::string& name) { return Utf8ToUtf16(name.data(), name.size()); }
 
-class CFolderStorage : public IStorage, public IFileSystemPath {
+class CFolderStorage final : public ComObject<ComInterface<IStorage, IID_IStorage>,
+                                              ComInterface<IFileSystemPath, IID_IFileSystemPath>> {
 public:
     CFolderStorage(std::string path, std::vector<FolderIdentity> ancestors, DWORD mode)
         : path_(std::move(path)), ancestors_(std::move(ancestors)), mode_(mode) {}
-    virtual ~CFolderStorage() = default;
-
-    HRESULT QueryInterface(REFIID iid, void** object) override {
-        if (object == nullptr) return E_POINTER;
-        if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_IStorage)) {
-            *object = static_cast<IStorage*>(this);
-        } else if (IsEqualIID(iid, IID_IFileSystemPath)) {
-            *object = static_cast<IFileSystemPath*>(this);
-        } else {
-            *object = nullptr;
-            return E_NOINTERFACE;
-        }
-        AddRef();
-        return S_OK;
-    }
-
-    ULONG AddRef() override { return static_cast<ULONG>(InterlockedIncrement(&refCount_)); }
-
-    ULONG Release() override {
-        LONG count = InterlockedDecrement(&refCount_);
-        if (count == 0) delete this;
-        return static_cast<ULONG>(count);
-    }
 
     HRESULT OpenStream(const OLECHAR* name, void* reserved1, DWORD mode, DWORD reserved2,
                        IStream** stream) override {
@@ -133,7 +112,6 @@ private:
     std::string path_;
     std::vector<FolderIdentity> ancestors_;  // this folder's identity last
     DWORD mode_;
-    LONG refCount_ = 0;
 };
 
 }  // namespace

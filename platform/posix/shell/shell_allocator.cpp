@@ -2,23 +2,13 @@
 #include <shlobj.h>
 #include <windows.h>
 
+#include "platform/com_object.h"
+
 namespace {
 
-class CShellAllocator : public IMalloc {
+class CShellAllocator final : public ComObject<ComInterface<IMalloc, IID_IMalloc>> {
 public:
-    HRESULT QueryInterface(REFIID iid, void** object) override {
-        if (object == nullptr) return E_POINTER;
-        if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_IMalloc)) {
-            *object = static_cast<IMalloc*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *object = nullptr;
-        return E_NOINTERFACE;
-    }
-    // The object lives as long as the process; the count is kept only to answer as COM expects.
-    ULONG AddRef() override { return static_cast<ULONG>(InterlockedIncrement(&refCount_)); }
-    ULONG Release() override { return static_cast<ULONG>(InterlockedDecrement(&refCount_)); }
+    CShellAllocator() : ComObject(1) {}
 
     void* Alloc(SIZE_T bytes) override { return CoTaskMemAlloc(bytes); }
     void* Realloc(void* memory, SIZE_T bytes) override { return CoTaskMemRealloc(memory, bytes); }
@@ -29,7 +19,8 @@ public:
     void HeapMinimize() override {}
 
 private:
-    LONG refCount_ = 1;
+    // The object lives as long as the process; the count is kept only to answer as COM expects.
+    void Released(LONG) override {}
 };
 
 CShellAllocator shellAllocator;
