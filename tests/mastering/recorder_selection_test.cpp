@@ -64,7 +64,7 @@ protected:
     // Every recorder holds only the enumerator's reference, except the chosen one, which holds ours too.
     void ExpectOnlyChosenHeld(IDiscRecorder* chosen) {
         for (auto& recorder : recorders_)
-            EXPECT_EQ(recorder->references, recorder.get() == chosen ? 2 : 1) << recorder->name;
+            EXPECT_EQ(recorder->references(), recorder.get() == chosen ? 2 : 1) << recorder->name;
     }
 
     TempDir config_;

@@ -7,34 +7,21 @@
 
 #include <imapi.h>
 
+#include <platform/com_object.h>
+
 namespace selection_fakes {
 
-class Recorder : public IDiscRecorder {
+// Owned by the test, which reads the count at the end: a Release only logs.
+class Recorder : public ComObject<ComInterface<IDiscRecorder, IID_IDiscRecorder>> {
 public:
     Recorder(std::string name, std::u16string path, std::vector<std::string>* log)
-        : name(std::move(name)), path(std::move(path)), log_(log) {}
+        : ComObject(1), name(std::move(name)), path(std::move(path)), log_(log) {}  // the enumerator's reference
 
     std::string name;
     std::u16string path;
     HRESULT pathResult = S_OK;
     int pathCalls = 0;
-    LONG references = 1;  // the enumerator's own
 
-    HRESULT QueryInterface(REFIID iid, void** object) override {
-        if (IsEqualGUID(iid, IID_IUnknown) || IsEqualGUID(iid, IID_IDiscRecorder)) {
-            *object = static_cast<IDiscRecorder*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *object = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG AddRef() override { return static_cast<ULONG>(InterlockedIncrement(&references)); }
-    ULONG Release() override {
-        LONG left = InterlockedDecrement(&references);
-        log_->push_back("Release " + name);
-        return static_cast<ULONG>(left);
-    }
     HRESULT GetPath(BSTR* devicePath) override {
         ++pathCalls;
         *devicePath = SUCCEEDED(pathResult) ? SysAllocString(path.c_str()) : nullptr;
@@ -56,29 +43,20 @@ public:
     HRESULT Close() override { return E_NOTIMPL; }
 
 private:
+    void Released(LONG) override { log_->push_back("Release " + name); }
+
     std::vector<std::string>* log_;
 };
 
-class Enumerator : public IEnumDiscRecorders {
+// Owned by the test: the count is kept, nothing is deleted.
+class Enumerator : public ComObject<ComInterface<IEnumDiscRecorders, IID_IEnumDiscRecorders>> {
 public:
-    explicit Enumerator(std::vector<std::string>* log) : log_(log) {}
+    explicit Enumerator(std::vector<std::string>* log) : ComObject(1), log_(log) {}
 
     std::vector<Recorder*> recorders;
     HRESULT failure = S_OK;              // when set, every Next answers it and delivers nothing
     bool okWithoutRecorder = false;      // Next answers S_OK with a count of 0 at the end
-    LONG references = 1;
 
-    HRESULT QueryInterface(REFIID iid, void** object) override {
-        if (IsEqualGUID(iid, IID_IUnknown) || IsEqualGUID(iid, IID_IEnumDiscRecorders)) {
-            *object = static_cast<IEnumDiscRecorders*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *object = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG AddRef() override { return static_cast<ULONG>(InterlockedIncrement(&references)); }
-    ULONG Release() override { return static_cast<ULONG>(InterlockedDecrement(&references)); }
     HRESULT Next(ULONG count, IDiscRecorder** delivered, ULONG* fetched) override {
         log_->push_back("Next");
         *delivered = nullptr;
@@ -100,6 +78,8 @@ public:
     HRESULT Clone(IEnumDiscRecorders**) override { return E_NOTIMPL; }
 
 private:
+    void Released(LONG) override {}
+
     std::vector<std::string>* log_;
     size_t position_ = 0;
 };

@@ -7,6 +7,7 @@
 #include <objbase.h>
 #include <windows.h>
 
+#include "platform/com_object.h"
 #include "support/class_registration.h"
 
 namespace {
@@ -16,24 +17,8 @@ const CLSID kOtherClass = {0x1B7E0C11, 0x2A3B, 0x4C5D, {0x80, 0x11, 0x22, 0x33, 
 const IID kPrivateIid = {0x1B7E0C11, 0x2A3B, 0x4C5D, {0x80, 0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x03}};
 
 // An object that knows only IUnknown and tells which factory made it.
-struct CTestObject final : IUnknown {
+struct CTestObject final : ComObject<ComInterface<IUnknown>> {
     explicit CTestObject(int maker) : maker(maker) {}
-    HRESULT QueryInterface(REFIID iid, void** object) override {
-        if (IsEqualIID(iid, IID_IUnknown)) {
-            *object = static_cast<IUnknown*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *object = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG AddRef() override { return static_cast<ULONG>(InterlockedIncrement(&references)); }
-    ULONG Release() override {
-        LONG count = InterlockedDecrement(&references);
-        if (count == 0) delete this;
-        return static_cast<ULONG>(count);
-    }
-    LONG references = 0;
     int maker;
 };
 
@@ -147,13 +132,13 @@ TEST(ClassRegistry, RevokeAnswersForUnknownCookiesAndOnlyOnce) {
     DWORD cookie = 0;
     ASSERT_EQ(CoRegisterClassObject(kTestClass, &classObject, CLSCTX_INPROC_SERVER, REGCLS_MULTIPLEUSE, &cookie),
               S_OK);
-    EXPECT_EQ(classObject.references, 2);  // the registry holds a reference
+    EXPECT_EQ(classObject.references(), 2);  // the registry holds a reference
     // The class object is no factory: creation fails with its answer.
     void* object = kGarbage;
     EXPECT_EQ(CoCreateInstance(kTestClass, nullptr, CLSCTX_ALL, IID_IUnknown, &object), E_NOINTERFACE);
     EXPECT_EQ(object, nullptr);
     EXPECT_EQ(CoRevokeClassObject(cookie), S_OK);
-    EXPECT_EQ(classObject.references, 1);
+    EXPECT_EQ(classObject.references(), 1);
     EXPECT_EQ(CoRevokeClassObject(cookie), CO_E_OBJNOTREG);
 }
 
@@ -162,7 +147,7 @@ TEST(ClassRegistry, RefusesMissingArguments) {
     CTestObject classObject(0);
     EXPECT_EQ(CoRegisterClassObject(kTestClass, nullptr, CLSCTX_ALL, REGCLS_MULTIPLEUSE, &cookie), E_INVALIDARG);
     EXPECT_EQ(CoRegisterClassObject(kTestClass, &classObject, CLSCTX_ALL, REGCLS_MULTIPLEUSE, nullptr), E_INVALIDARG);
-    EXPECT_EQ(classObject.references, 0);
+    EXPECT_EQ(classObject.references(), 0);
 }
 
 TEST(ClassRegistry, CreatesFromManyThreadsWhileOthersRegister) {

@@ -4,19 +4,11 @@
 #include <objbase.h>
 #include <windows.h>
 
-struct CCountedStream final : IStream {
-    HRESULT QueryInterface(REFIID iid, void** object) override {
-        if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_ISequentialStream) || IsEqualIID(iid, IID_IStream)) {
-            *object = static_cast<IStream*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *object = nullptr;
-        return E_NOINTERFACE;
-    }
-    // Never deleted through Release: the test owns the object and reads the count at the end.
-    ULONG AddRef() override { return static_cast<ULONG>(InterlockedIncrement(&references)); }
-    ULONG Release() override { return static_cast<ULONG>(InterlockedDecrement(&references)); }
+#include "platform/com_object.h"
+
+struct CCountedStream final : ComObject<ComInterface<IStream, IID_IStream, IID_ISequentialStream>> {
+    CCountedStream() : ComObject(1) {}  // the test's own reference
+
     HRESULT Read(void*, ULONG, ULONG*) override { return E_NOTIMPL; }
     HRESULT Write(const void*, ULONG, ULONG*) override { return E_NOTIMPL; }
     HRESULT Seek(LARGE_INTEGER, DWORD, ULARGE_INTEGER*) override { return E_NOTIMPL; }
@@ -29,5 +21,6 @@ struct CCountedStream final : IStream {
     HRESULT Stat(STATSTG*, DWORD) override { return E_NOTIMPL; }
     HRESULT Clone(IStream**) override { return E_NOTIMPL; }
 
-    LONG references = 1;  // the test's own
+    // Never deleted through Release: the test owns the object and reads the count at the end.
+    void Released(LONG) override {}
 };

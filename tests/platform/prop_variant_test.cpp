@@ -63,10 +63,10 @@ TEST(PropVariant, InterfaceValuesHoldAReference) {
         stream.AddRef();  // the variant's reference
         PROPVARIANT copy;
         ASSERT_EQ(PropVariantCopy(&copy, &value), S_OK);
-        EXPECT_EQ(stream.references, 3);
+        EXPECT_EQ(stream.references(), 3);
         EXPECT_EQ(PropVariantClear(&copy), S_OK);
         EXPECT_EQ(PropVariantClear(&value), S_OK);
-        EXPECT_EQ(stream.references, 1) << "type " << type;
+        EXPECT_EQ(stream.references(), 1) << "type " << type;
     }
 }
 

@@ -170,18 +170,18 @@ TEST_F(PropertyBag, StreamValuesAreHeldByReference) {
     value.vt = VT_STREAM;
     value.pStream = &stream;
     ASSERT_EQ(Write(u"BootImage", value), S_OK);
-    EXPECT_EQ(stream.references, 2);
+    EXPECT_EQ(stream.references(), 2);
     PROPVARIANT read = Read(u"BootImage");
     EXPECT_EQ(read.vt, VT_STREAM);
     EXPECT_EQ(read.pStream, &stream);
-    EXPECT_EQ(stream.references, 3);
+    EXPECT_EQ(stream.references(), 3);
     PropVariantClear(&read);
     ASSERT_EQ(Write(u"BootImage", Long(0)), S_OK);  // replacing the value lets go of the stream
-    EXPECT_EQ(stream.references, 1);
+    EXPECT_EQ(stream.references(), 1);
     ASSERT_EQ(Write(u"BootImage", value), S_OK);
     EXPECT_EQ(bag->Release(), 0u);  // so does the bag's end
     bag = nullptr;
-    EXPECT_EQ(stream.references, 1);
+    EXPECT_EQ(stream.references(), 1);
 }
 
 TEST_F(PropertyBag, RefusedWritesChangeNothing) {

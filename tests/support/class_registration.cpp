@@ -4,24 +4,11 @@
 
 #include <atomic>
 
-struct ClassRegistration::Factory final : IClassFactory {
+#include <platform/com_object.h>
+
+struct ClassRegistration::Factory final : ComObject<ComInterface<IClassFactory, IID_IClassFactory>> {
     explicit Factory(Maker maker) : maker(std::move(maker)) {}
 
-    HRESULT QueryInterface(REFIID iid, void** object) override {
-        if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_IClassFactory)) {
-            *object = static_cast<IClassFactory*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *object = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG AddRef() override { return static_cast<ULONG>(InterlockedIncrement(&references)); }
-    ULONG Release() override {
-        LONG count = InterlockedDecrement(&references);
-        if (count == 0) delete this;
-        return static_cast<ULONG>(count);
-    }
     HRESULT CreateInstance(IUnknown* outer, REFIID iid, void** object) override {
         ++calls;
         *object = nullptr;
@@ -31,7 +18,6 @@ struct ClassRegistration::Factory final : IClassFactory {
     HRESULT LockServer(BOOL) override { return S_OK; }
 
     Maker maker;
-    LONG references = 0;
     std::atomic<int> calls{0};
 };
 

@@ -14,26 +14,10 @@ BSTR WideFromAscii(const std::string& text) {
 }
 
 // The class factory that hands out the fake disc master.
-class FakeFactory : public IClassFactory {
+class FakeFactory final : public ComObject<ComInterface<IClassFactory, IID_IClassFactory>> {
 public:
-    FakeFactory(FakeImapi* system) : system_(system) {}
-    virtual ~FakeFactory() = default;
+    FakeFactory(FakeImapi* system) : ComObject(1), system_(system) {}
 
-    HRESULT QueryInterface(REFIID iid, void** object) override {
-        if (iid == IID_IUnknown || iid == IID_IClassFactory) {
-            *object = static_cast<IClassFactory*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *object = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG AddRef() override { return static_cast<ULONG>(InterlockedIncrement(&refCount_)); }
-    ULONG Release() override {
-        LONG left = InterlockedDecrement(&refCount_);
-        if (left == 0) delete this;
-        return static_cast<ULONG>(left);
-    }
     HRESULT CreateInstance(IUnknown* outer, REFIID iid, void** object) override {
         system_->log->Add("Factory.CreateInstance()");
         *object = nullptr;
@@ -44,7 +28,6 @@ public:
 
 private:
     FakeImapi* system_;
-    LONG refCount_ = 1;
 };
 
 }  // namespace
@@ -52,7 +35,7 @@ private:
 // ---- FakeRecorder -------------------------------------------------------------------------------------
 
 FakeRecorder::FakeRecorder(const std::string& name, const std::string& devicePath, std::shared_ptr<FakeCallLog> log)
-    : FakeObject("Recorder " + name, log), path(devicePath),
+    : FakeComObject("Recorder " + name, log), path(devicePath),
       properties(new FakePropertyBag("RecorderBag " + name, log)) {
     PROPVARIANT speed = {};
     speed.vt = VT_I4;
@@ -61,22 +44,6 @@ FakeRecorder::FakeRecorder(const std::string& name, const std::string& devicePat
 }
 
 FakeRecorder::~FakeRecorder() { properties->Release(); }
-
-HRESULT FakeRecorder::QueryInterface(REFIID iid, void** object) {
-    if (iid == IID_IUnknown || iid == IID_IDiscRecorder) {
-        *object = static_cast<IDiscRecorder*>(this);
-        AddRef();
-        return S_OK;
-    }
-    *object = nullptr;
-    return E_NOINTERFACE;
-}
-
-ULONG FakeRecorder::Release() {
-    ULONG count = 0;
-    if (DropReference(&count)) delete this;
-    return count;
-}
 
 HRESULT FakeRecorder::GetRecorderType(LONG* type) {
     HRESULT result = Call("GetRecorderType");
@@ -128,22 +95,6 @@ FakeRecorderEnumerator::~FakeRecorderEnumerator() {
     for (FakeRecorder* recorder : recorders) recorder->Release();
 }
 
-HRESULT FakeRecorderEnumerator::QueryInterface(REFIID iid, void** object) {
-    if (iid == IID_IUnknown || iid == IID_IEnumDiscRecorders) {
-        *object = static_cast<IEnumDiscRecorders*>(this);
-        AddRef();
-        return S_OK;
-    }
-    *object = nullptr;
-    return E_NOINTERFACE;
-}
-
-ULONG FakeRecorderEnumerator::Release() {
-    ULONG count = 0;
-    if (DropReference(&count)) delete this;
-    return count;
-}
-
 HRESULT FakeRecorderEnumerator::Next(ULONG count, IDiscRecorder** delivered, ULONG* fetched) {
     bool chosen = results.count("Next") != 0;
     HRESULT result = Call("Next", std::to_string(count));
@@ -166,7 +117,7 @@ HRESULT FakeRecorderEnumerator::Reset() {
 // ---- FakeJolietFormat ---------------------------------------------------------------------------------
 
 FakeJolietFormat::FakeJolietFormat(std::shared_ptr<FakeCallLog> log)
-    : FakeObject("Joliet", log), properties(new FakePropertyBag("JolietBag", log)),
+    : FakeComObject("Joliet", log), properties(new FakePropertyBag("JolietBag", log)),
       bootStream(new FakeStream("BootImage", log)) {
     PROPVARIANT stream = {};
     stream.vt = VT_STREAM;
@@ -177,22 +128,6 @@ FakeJolietFormat::FakeJolietFormat(std::shared_ptr<FakeCallLog> log)
 FakeJolietFormat::~FakeJolietFormat() {
     properties->Release();
     bootStream->Release();
-}
-
-HRESULT FakeJolietFormat::QueryInterface(REFIID iid, void** object) {
-    if (iid == IID_IUnknown || iid == IID_IJolietDiscMaster) {
-        *object = static_cast<IJolietDiscMaster*>(this);
-        AddRef();
-        return S_OK;
-    }
-    *object = nullptr;
-    return E_NOINTERFACE;
-}
-
-ULONG FakeJolietFormat::Release() {
-    ULONG count = 0;
-    if (DropReference(&count)) delete this;
-    return count;
 }
 
 HRESULT FakeJolietFormat::GetTotalDataBlocks(LONG* blocks) {
@@ -244,26 +179,10 @@ HRESULT FakeJolietFormat::SetJolietProperties(IPropertyStorage* bag) {
 
 FakeDiscMaster::FakeDiscMaster(FakeJolietFormat* joliet, FakeRecorderEnumerator* enumerator,
                                std::shared_ptr<FakeCallLog> log)
-    : FakeObject("DiscMaster", log), joliet_(joliet), enumerator_(enumerator) {}
+    : FakeComObject("DiscMaster", log), joliet_(joliet), enumerator_(enumerator) {}
 
 FakeDiscMaster::~FakeDiscMaster() {
     if (sink) sink->Release();
-}
-
-HRESULT FakeDiscMaster::QueryInterface(REFIID iid, void** object) {
-    if (iid == IID_IUnknown || iid == IID_IDiscMaster) {
-        *object = static_cast<IDiscMaster*>(this);
-        AddRef();
-        return S_OK;
-    }
-    *object = nullptr;
-    return E_NOINTERFACE;
-}
-
-ULONG FakeDiscMaster::Release() {
-    ULONG count = 0;
-    if (DropReference(&count)) delete this;
-    return count;
 }
 
 HRESULT FakeDiscMaster::SetActiveDiscMasterFormat(REFIID format, void** formatObject) {

@@ -17,7 +17,7 @@
 #include "support/fake_property_bag.h"
 #include "support/scripted_service.h"
 
-class FakeRecorder : public IDiscRecorder, public FakeObject {
+class FakeRecorder : public FakeComObject<ComInterface<IDiscRecorder, IID_IDiscRecorder>> {
 public:
     // name is used in the log ("Recorder e"), path is what GetPath answers.
     FakeRecorder(const std::string& name, const std::string& path, std::shared_ptr<FakeCallLog> log);
@@ -31,9 +31,6 @@ public:
     LONG mediaFlags = MEDIA_WRITABLE | MEDIA_BLANK;
     FakePropertyBag* properties;  // the recorder's bag, "MaxWriteSpeed" preset to 16
 
-    HRESULT QueryInterface(REFIID iid, void** object) override;
-    ULONG AddRef() override { return AddReference(); }
-    ULONG Release() override;
     HRESULT Init(BYTE*, ULONG, ULONG) override { return E_NOTIMPL; }
     HRESULT GetRecorderGUID(BYTE*, ULONG, ULONG*) override { return E_NOTIMPL; }
     HRESULT GetRecorderType(LONG* type) override;
@@ -51,17 +48,14 @@ public:
     HRESULT Close() override { return Call("Close"); }
 };
 
-class FakeRecorderEnumerator : public IEnumDiscRecorders, public FakeObject {
+class FakeRecorderEnumerator : public FakeComObject<ComInterface<IEnumDiscRecorders, IID_IEnumDiscRecorders>> {
 public:
-    using FakeObject::FakeObject;
+    using FakeComObject::FakeComObject;
     ~FakeRecorderEnumerator() override;
 
     std::vector<FakeRecorder*> recorders;  // one reference each, the enumerator's
     size_t position = 0;
 
-    HRESULT QueryInterface(REFIID iid, void** object) override;
-    ULONG AddRef() override { return AddReference(); }
-    ULONG Release() override;
     // Delivers the next recorder with S_OK; S_FALSE at the end; a chosen "Next" result delivers nothing.
     HRESULT Next(ULONG count, IDiscRecorder** delivered, ULONG* fetched) override;
     HRESULT Skip(ULONG) override { return E_NOTIMPL; }
@@ -69,7 +63,7 @@ public:
     HRESULT Clone(IEnumDiscRecorders**) override { return E_NOTIMPL; }
 };
 
-class FakeJolietFormat : public IJolietDiscMaster, public FakeObject {
+class FakeJolietFormat : public FakeComObject<ComInterface<IJolietDiscMaster, IID_IJolietDiscMaster>> {
 public:
     explicit FakeJolietFormat(std::shared_ptr<FakeCallLog> log);
     ~FakeJolietFormat() override;
@@ -81,9 +75,6 @@ public:
     // With a chosen failing "GetJolietProperties", still hand out the bag (as a careless server might).
     bool bagOnFailure = false;
 
-    HRESULT QueryInterface(REFIID iid, void** object) override;
-    ULONG AddRef() override { return AddReference(); }
-    ULONG Release() override;
     HRESULT GetTotalDataBlocks(LONG* blocks) override;
     HRESULT GetUsedDataBlocks(LONG* blocks) override;
     HRESULT GetDataBlockSize(LONG* bytes) override;
@@ -93,7 +84,7 @@ public:
     HRESULT SetJolietProperties(IPropertyStorage* bag) override;
 };
 
-class FakeDiscMaster : public IDiscMaster, public FakeObject {
+class FakeDiscMaster : public FakeComObject<ComInterface<IDiscMaster, IID_IDiscMaster>> {
 public:
     FakeDiscMaster(FakeJolietFormat* joliet, FakeRecorderEnumerator* enumerator, std::shared_ptr<FakeCallLog> log);
     ~FakeDiscMaster() override;
@@ -101,9 +92,6 @@ public:
     // The sink that ProgressAdvise registered (one reference held until ProgressUnadvise).
     IDiscMasterProgressEvents* sink = nullptr;
 
-    HRESULT QueryInterface(REFIID iid, void** object) override;
-    ULONG AddRef() override { return AddReference(); }
-    ULONG Release() override;
     HRESULT Open() override { return Call("Open"); }
     HRESULT EnumDiscMasterFormats(IEnumDiscMasterFormats**) override { return E_NOTIMPL; }
     HRESULT GetActiveDiscMasterFormat(LPIID) override { return E_NOTIMPL; }

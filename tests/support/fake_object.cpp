@@ -10,15 +10,6 @@ HRESULT FakeObject::Call(const std::string& method, const std::string& arguments
     return result == results.end() ? S_OK : result->second;
 }
 
-ULONG FakeObject::AddReference() { return static_cast<ULONG>(InterlockedIncrement(&refCount_)); }
-
-bool FakeObject::DropReference(ULONG* count) {
-    LONG left = InterlockedDecrement(&refCount_);
-    Log(name_ + ".Release -> " + std::to_string(left));
-    *count = static_cast<ULONG>(left);
-    return left == 0;
-}
-
 std::string NarrowForLog(const WCHAR* text) {
     if (text == nullptr) return "(null)";
     std::string narrow;

@@ -8,6 +8,8 @@
 
 #include <objbase.h>
 
+#include <platform/com_object.h>
+
 #include "support/fake_call_log.h"
 
 class FakeObject {
@@ -16,7 +18,6 @@ public:
     virtual ~FakeObject() = default;
 
     const std::string& name() const { return name_; }
-    LONG refCount() const { return refCount_; }
 
     // The HRESULT that a method answers (S_OK unless chosen otherwise).
     std::map<std::string, HRESULT> results;
@@ -26,15 +27,29 @@ public:
 protected:
     // Logs "<name>.<method>(<arguments>)", runs the hook, and answers the chosen result.
     HRESULT Call(const std::string& method, const std::string& arguments = "");
-    ULONG AddReference();
-    // Logs "<name>.Release -> <count>"; true when the count reached 0 and the object must go.
-    bool DropReference(ULONG* count);
     void Log(const std::string& entry) { log_->Add(entry); }
 
 private:
     std::string name_;
     std::shared_ptr<FakeCallLog> log_;
-    LONG refCount_ = 1;  // the test's own reference
+};
+
+// A recording fake of a COM object: the shared IUnknown over the listed interfaces, starting with the
+// test's own reference; each Release is logged as "<name>.Release -> <count left>", and the object goes
+// at 0.
+template <typename... Interfaces>
+class FakeComObject : public ComObject<Interfaces...>, public FakeObject {
+public:
+    FakeComObject(std::string name, std::shared_ptr<FakeCallLog> log)
+        : ComObject<Interfaces...>(1), FakeObject(std::move(name), std::move(log)) {}
+
+    LONG refCount() const { return this->references(); }
+
+protected:
+    void Released(LONG left) override {
+        Log(name() + ".Release -> " + std::to_string(left));
+        ComObject<Interfaces...>::Released(left);
+    }
 };
 
 // ASCII view of a wide string, for log entries ("(null)" for a null pointer).

@@ -5,22 +5,6 @@
 
 // ---- FakeStream ---------------------------------------------------------------------------------------
 
-HRESULT FakeStream::QueryInterface(REFIID iid, void** object) {
-    if (iid == IID_IUnknown || iid == IID_ISequentialStream || iid == IID_IStream) {
-        *object = static_cast<IStream*>(this);
-        AddRef();
-        return S_OK;
-    }
-    *object = nullptr;
-    return E_NOINTERFACE;
-}
-
-ULONG FakeStream::Release() {
-    ULONG count = 0;
-    if (DropReference(&count)) delete this;
-    return count;
-}
-
 HRESULT FakeStream::Read(void* buffer, ULONG size, ULONG* read) {
     ULONG available = position < bytes.size() ? static_cast<ULONG>(bytes.size() - position) : 0;
     ULONG count = std::min(size, available);
@@ -83,22 +67,6 @@ const PROPVARIANT& FakePropertyBag::Value(const std::u16string& name) const {
     static const PROPVARIANT empty = {};
     auto found = values_.find(name);
     return found == values_.end() ? empty : found->second;
-}
-
-HRESULT FakePropertyBag::QueryInterface(REFIID iid, void** object) {
-    if (iid == IID_IUnknown || iid == IID_IPropertyStorage) {
-        *object = static_cast<IPropertyStorage*>(this);
-        AddRef();
-        return S_OK;
-    }
-    *object = nullptr;
-    return E_NOINTERFACE;
-}
-
-ULONG FakePropertyBag::Release() {
-    ULONG count = 0;
-    if (DropReference(&count)) delete this;
-    return count;
 }
 
 HRESULT FakePropertyBag::ReadMultiple(ULONG count, const PROPSPEC specs[], PROPVARIANT values[]) {

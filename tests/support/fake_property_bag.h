@@ -10,16 +10,13 @@
 #include "support/fake_object.h"
 
 // A stream that keeps every byte written to it (in this process) and logs each Seek and Write.
-class FakeStream : public IStream, public FakeObject {
+class FakeStream : public FakeComObject<ComInterface<IStream, IID_IStream, IID_ISequentialStream>> {
 public:
-    using FakeObject::FakeObject;
+    using FakeComObject::FakeComObject;
 
     std::vector<unsigned char> bytes;  // the stream's contents
     ULONGLONG position = 0;
 
-    HRESULT QueryInterface(REFIID iid, void** object) override;
-    ULONG AddRef() override { return AddReference(); }
-    ULONG Release() override;
     HRESULT Read(void* buffer, ULONG size, ULONG* read) override;
     HRESULT Write(const void* buffer, ULONG size, ULONG* written) override;
     HRESULT Seek(LARGE_INTEGER move, DWORD origin, ULARGE_INTEGER* newPosition) override;
@@ -35,9 +32,9 @@ public:
 
 // A bag of named values. Reads hand out copies (strings duplicated, interfaces with a reference
 // added); writes are logged as "<name>.WriteMultiple(Name=TYPE:value,...;first=<id>)" and kept.
-class FakePropertyBag : public IPropertyStorage, public FakeObject {
+class FakePropertyBag : public FakeComObject<ComInterface<IPropertyStorage, IID_IPropertyStorage>> {
 public:
-    using FakeObject::FakeObject;
+    using FakeComObject::FakeComObject;
     ~FakePropertyBag() override;
 
     // Puts a value into the bag (copied) without logging it: the state the bag starts in.
@@ -45,9 +42,6 @@ public:
     // The value now held under name (VT_EMPTY when none); owned by the bag.
     const PROPVARIANT& Value(const std::u16string& name) const;
 
-    HRESULT QueryInterface(REFIID iid, void** object) override;
-    ULONG AddRef() override { return AddReference(); }
-    ULONG Release() override;
     HRESULT ReadMultiple(ULONG count, const PROPSPEC specs[], PROPVARIANT values[]) override;
     HRESULT WriteMultiple(ULONG count, const PROPSPEC specs[], const PROPVARIANT values[],
                           PROPID firstNewId) override;
