@@ -4,10 +4,9 @@
 
 #include "platform/imapi/disc_master.h"
 
-CDiscMasterFactory* CDiscMasterFactory::Create() {
-    CDiscMasterFactory* factory = new CDiscMasterFactory();
-    factory->AddRef();
-    return factory;
+CDiscMasterFactory* CDiscMasterFactory::Instance() {
+    static CDiscMasterFactory factory;
+    return &factory;
 }
 
 HRESULT CDiscMasterFactory::QueryInterface(REFIID iid, void** object) {
@@ -23,11 +22,7 @@ HRESULT CDiscMasterFactory::QueryInterface(REFIID iid, void** object) {
 
 ULONG CDiscMasterFactory::AddRef() { return static_cast<ULONG>(InterlockedIncrement(&references_)); }
 
-ULONG CDiscMasterFactory::Release() {
-    LONG left = InterlockedDecrement(&references_);
-    if (left == 0) delete this;
-    return static_cast<ULONG>(left);
-}
+ULONG CDiscMasterFactory::Release() { return static_cast<ULONG>(InterlockedDecrement(&references_)); }
 
 HRESULT CDiscMasterFactory::CreateInstance(IUnknown* outer, REFIID iid, void** object) {
     if (!object) return E_POINTER;

@@ -3,12 +3,15 @@
 
 #include <objbase.h>
 
+// One factory serves the whole process, as a COM server's class objects do. It lives in static
+// storage, so the class registry's reference never owns it: nothing is left to free at exit,
+// whether or not the registration is ever revoked.
 class CDiscMasterFactory : public IClassFactory {
 public:
-    // A new factory with one reference.
-    static CDiscMasterFactory* Create();
+    static CDiscMasterFactory* Instance();
 
     HRESULT QueryInterface(REFIID iid, void** object) override;
+    // The counts are kept for callers that look at them; reaching zero frees nothing.
     ULONG AddRef() override;
     ULONG Release() override;
     HRESULT CreateInstance(IUnknown* outer, REFIID iid, void** object) override;
@@ -18,5 +21,5 @@ private:
     CDiscMasterFactory() = default;
     virtual ~CDiscMasterFactory() = default;
 
-    LONG references_ = 0;
+    LONG references_ = 1;  // the process's own
 };

@@ -11,11 +11,8 @@
 
 void RegisterDiscMasteringEngine() {
     EnsureIsoLibrary();
-    CDiscMasterFactory* factory = CDiscMasterFactory::Create();
     DWORD cookie = 0;
-    CoRegisterClassObject(CLSID_MSDiscMasterObj, factory, CLSCTX_INPROC_SERVER | CLSCTX_LOCAL_SERVER,
-                          REGCLS_MULTIPLEUSE, &cookie);
-    // The registry holds its own reference for as long as the class stays registered.
-    factory->Release();
+    CoRegisterClassObject(CLSID_MSDiscMasterObj, CDiscMasterFactory::Instance(),
+                          CLSCTX_INPROC_SERVER | CLSCTX_LOCAL_SERVER, REGCLS_MULTIPLEUSE, &cookie);
     RegisterService("IMAPISERVICE", std::make_shared<ImapiService>());
 }

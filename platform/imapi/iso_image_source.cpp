@@ -1,8 +1,11 @@
 #include "platform/imapi/iso_image_source.h"
 
+#include <algorithm>
+#include <chrono>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 
 #include "platform/diagnostics.h"
 #include "platform/imapi/error_mapping.h"
@@ -15,7 +18,9 @@ namespace {
 const char kBootImageName[] = "\x02" "boot-image";
 const char kBootCatalogName[] = "\x02" "boot-catalog";
 
-constexpr size_t kFifoBlocks = 8192;  // 16 MB
+constexpr size_t kFifoBlocks = 4096;  // 8 MB
+// The generator fills about a megabyte in this time.
+constexpr int kPollMicroseconds = 200;
 
 HRESULT FailWith(const std::string& what, int result) {
     ReportIsoMessages();
@@ -75,7 +80,7 @@ IsoWriteOpts* MakeWriteOptions() {
     iso_write_opts_set_no_force_dots(options, 2);
     iso_write_opts_set_omit_version_numbers(options, 2);
     // A ring buffer several times larger than one read lets the generator run ahead while the
-    // recorder writes, so neither side wakes the other for every block.
+    // recorder writes.
     iso_write_opts_set_fifo_size(options, kFifoBlocks);
     return options;
 }
@@ -97,11 +102,25 @@ void IsoImageSource::Cancel() {
     if (source_->version >= 1 && source_->cancel) source_->cancel(source_);
 }
 
+// libisofs adds to its ring buffer 2 KB at a time and wakes a waiting reader on each addition; a
+// reader that blocks on an empty buffer is woken (and its thread switched in) for every block.
+// Waiting here until a read's worth is ready lets each read take it in one go.
+void IsoImageSource::AwaitBytes(size_t wanted) {
+    for (;;) {
+        size_t capacity = 0;
+        size_t free = 0;
+        if (iso_ring_buffer_get_status(source_, &capacity, &free) != 1) return;  // ended: the read tells how
+        if (capacity - free >= std::min(wanted, capacity / 2)) return;
+        std::this_thread::sleep_for(std::chrono::microseconds(kPollMicroseconds));
+    }
+}
+
 int64_t IsoImageSource::Read(uint8_t* buffer, size_t size) {
     if (done_ >= size_) return 0;
     uint64_t wanted = size;
     if (wanted > size_ - done_) wanted = size_ - done_;
     if (wanted > (INT_MAX & ~2047)) wanted = INT_MAX & ~2047;
+    AwaitBytes(static_cast<size_t>(wanted));
     int count = source_->read_xt(source_, buffer, static_cast<int>(wanted));
     // libisofs shows a write it had to give up as an early end.
     if (count <= 0) {

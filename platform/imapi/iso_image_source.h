@@ -21,6 +21,8 @@ public:
     void Cancel();
 
 private:
+    void AwaitBytes(size_t wanted);
+
     friend HRESULT StartImage(StagedImage& staged, const DiscLayout& layout, std::unique_ptr<IsoImageSource>* source);
     struct burn_source* source_ = nullptr;
     uint64_t size_ = 0;

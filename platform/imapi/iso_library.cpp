@@ -43,9 +43,16 @@ std::vector<IsoMessage> TakeIsoMessages() {
     return messages;
 }
 
+// Queued messages carry the error code's low 16 bits under libisofs's message numbering.
+bool IsIsoMessageFor(const IsoMessage& message, unsigned int isoError) {
+    return (static_cast<unsigned int>(message.code) & 0xFFFFu) == (isoError & 0xFFFFu);
+}
+
+void ReportIsoMessage(const IsoMessage& message) { ReportDiagnostic("image " + message.severity, message.text); }
+
 int ReportIsoMessages() {
     std::vector<IsoMessage> messages = TakeIsoMessages();
-    for (const IsoMessage& message : messages) ReportDiagnostic("image " + message.severity, message.text);
+    for (const IsoMessage& message : messages) ReportIsoMessage(message);
     return static_cast<int>(messages.size());
 }
 

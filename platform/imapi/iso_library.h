@@ -18,6 +18,12 @@ struct IsoMessage {
 // Takes every queued libisofs message (warnings and worse).
 std::vector<IsoMessage> TakeIsoMessages();
 
+// Whether a message is the one libisofs sends for an error code (ISO_FILE_CANT_WRITE and the like).
+bool IsIsoMessageFor(const IsoMessage& message, unsigned int isoError);
+
+// Reports a libisofs message as a diagnostic.
+void ReportIsoMessage(const IsoMessage& message);
+
 // Reports every queued libisofs message as a diagnostic; returns how many there were.
 int ReportIsoMessages();
 

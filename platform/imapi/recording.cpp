@@ -5,6 +5,7 @@
 #include "platform/diagnostics.h"
 #include "platform/imapi/iso_image_source.h"
 #include "platform/imapi/iso_library.h"
+#include "platform/imapi/libisofs_api.h"
 #include "platform/imapi/mastering_session.h"
 
 namespace {
@@ -51,6 +52,17 @@ HRESULT DrainImage(ImageSource& source, const WriteProgress& progress) {
     return progress(total, total) ? IMAPI_E_USERABORT : S_OK;
 }
 
+// A staged file that could not be read has been named, with the reason, by the stream that read it.
+// libisofs's own words for that failure name no file ("UNKNOWN SOURCE") and speak of filling it
+// with zeros, which the aborted write never does; they would only mislead.
+void ReportMessagesAfterSourceFailure() {
+    for (const IsoMessage& message : TakeIsoMessages()) {
+        if (IsIsoMessageFor(message, ISO_FILE_CANT_WRITE) || IsIsoMessageFor(message, ISO_IMAGE_WRITE_CANCELED))
+            continue;
+        ReportIsoMessage(message);
+    }
+}
+
 LONG EstimatedPreparingSeconds(int64_t blocks) { return static_cast<LONG>(1 + blocks / 250000); }
 
 HRESULT WriteImage(MasteringSession& session, RecorderDevice& device, bool simulate, BurnProgress& progress) {
@@ -60,7 +72,7 @@ HRESULT WriteImage(MasteringSession& session, RecorderDevice& device, bool simul
         WriteProgress report = [&progress](int64_t done, int64_t total) { return progress.Report(done, total); };
         hr = simulate ? DrainImage(*source, report) : device.Write(*source, report);
         if (source->Failed()) {
-            ReportIsoMessages();
+            ReportMessagesAfterSourceFailure();
             ReportDiagnostic("cannot build the image", "a staged file changed, vanished or could not be read");
             hr = IMAPI_E_FILEACCESS;
         }

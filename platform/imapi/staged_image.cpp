@@ -9,6 +9,7 @@
 #include "platform/imapi/error_mapping.h"
 #include "platform/imapi/iso_library.h"
 #include "platform/imapi/libisofs_api.h"
+#include "platform/imapi/source_file_stream.h"
 
 namespace {
 
@@ -43,19 +44,43 @@ int AddEmptyFile(IsoDir* folder, const std::string& name, IsoNode** node) {
     return result;
 }
 
+// FILETIME counts 100 ns units from 1601; time_t counts seconds from 1970.
+time_t UnixTime(const FILETIME& time) {
+    const uint64_t ticks = (static_cast<uint64_t>(time.dwHighDateTime) << 32) | time.dwLowDateTime;
+    const uint64_t kUnixEpoch = 116444736000000000ull;
+    return ticks > kUnixEpoch ? static_cast<time_t>((ticks - kUnixEpoch) / 10000000ull) : 0;
+}
+
+// A file's bytes stay where they are until the disc is recorded; the stream reads them then.
+int AddSourceFile(IsoImage* image, IsoDir* folder, const ScannedElement& element, const std::string& name,
+                  IsoFile** file) {
+    SourceSpan span;
+    span.path = element.source;
+    span.offset = element.offset;
+    span.size = element.size;
+    span.wholeFile = element.kind == ScannedElement::kFile;
+    IsoStream* stream = nullptr;
+    int result = NewSourceFileStream(span, &stream);
+    if (result < 0) return result;
+    // A file that no listing described is looked at now, so that the staged size is right.
+    if (span.wholeFile && !element.sizeKnown) result = RefreshSourceFileStream(stream);
+    if (result >= 0) result = iso_image_add_new_file(image, folder, name.c_str(), stream, file);
+    if (result < 0) iso_stream_unref(stream);
+    return result;
+}
+
 HRESULT AddFileNode(IsoImage* image, IsoDir* folder, const ScannedElement& element, const std::string& name) {
-    IsoNode* node = nullptr;
-    int result = element.kind == ScannedElement::kStashed && element.size == 0 ? AddEmptyFile(folder, name, &node)
-                 : element.kind == ScannedElement::kStashed
-                     ? iso_tree_add_new_cut_out_node(image, folder, name.c_str(), element.source.c_str(),
-                                                     static_cast<off_t>(element.offset),
-                                                     static_cast<off_t>(element.size), &node)
-                     : iso_tree_add_new_node(image, folder, name.c_str(), element.source.c_str(), &node);
+    IsoFile* file = nullptr;
+    int result = element.kind == ScannedElement::kStashed && element.size == 0
+                     ? AddEmptyFile(folder, name, reinterpret_cast<IsoNode**>(&file))
+                     : AddSourceFile(image, folder, element, name, &file);
     if (result < 0) return ReportIsoFailure(element.shownAs, result);
-    if (node && iso_node_get_type(node) != LIBISO_FILE) {
-        // FIFOs, devices and links to nowhere have no place in a Joliet tree; say so.
-        iso_node_remove(node);
-        ReportDiagnostic(element.shownAs, "skipped: not a regular file");
+    const time_t modified = UnixTime(element.modified);
+    if (file && modified) {
+        IsoNode* node = reinterpret_cast<IsoNode*>(file);
+        iso_node_set_mtime(node, modified);
+        iso_node_set_atime(node, modified);
+        iso_node_set_ctime(node, modified);
     }
     return S_OK;
 }

@@ -15,12 +15,15 @@ public:
     Scanner(Stash& stash, ProgressSinks& sinks, std::vector<ScannedElement>* elements)
         : stash_(stash), sinks_(sinks), elements_(elements) {}
 
-    HRESULT ScanFolder(IStorage* storage, int parent, const std::string& shownAs);
+    // `folderPath` is the folder the storage stands for when it tells one, else "".
+    HRESULT ScanFolder(IStorage* storage, int parent, const std::string& shownAs, const std::string& folderPath);
 
 private:
-    HRESULT ScanElement(IStorage* storage, const STATSTG& stat, int parent, const std::string& folderShownAs);
+    HRESULT ScanElement(IStorage* storage, const STATSTG& stat, int parent, const std::string& folderShownAs,
+                        const std::string& folderPath);
     HRESULT ScanSubfolder(IStorage* storage, const OLECHAR* name, ScannedElement element);
     HRESULT ScanStream(IStorage* storage, const OLECHAR* name, ScannedElement element);
+    void AddListedFile(const std::string& folderPath, const STATSTG& stat, ScannedElement element);
 
     Stash& stash_;
     ProgressSinks& sinks_;
@@ -59,7 +62,8 @@ void ReportReplacedCharacters(const OLECHAR* name, const std::string& shownAs) {
     if (changed) ReportDiagnostic(shownAs, "stored on the disc as " + NarrowFromWide(stored.c_str()));
 }
 
-HRESULT Scanner::ScanFolder(IStorage* storage, int parent, const std::string& shownAs) {
+HRESULT Scanner::ScanFolder(IStorage* storage, int parent, const std::string& shownAs,
+                            const std::string& folderPath) {
     IEnumSTATSTG* enumerator = nullptr;
     HRESULT hr = storage->EnumElements(0, nullptr, 0, &enumerator);
     if (FAILED(hr) || !enumerator) {
@@ -75,7 +79,7 @@ HRESULT Scanner::ScanFolder(IStorage* storage, int parent, const std::string& sh
             hr = FAILED(hr) ? IMAPI_E_FILEACCESS : S_OK;
             break;
         }
-        hr = ScanElement(storage, stat, parent, shownAs);
+        hr = ScanElement(storage, stat, parent, shownAs, folderPath);
         CoTaskMemFree(stat.pwcsName);
         if (FAILED(hr)) break;
     }
@@ -83,7 +87,8 @@ HRESULT Scanner::ScanFolder(IStorage* storage, int parent, const std::string& sh
     return hr;
 }
 
-HRESULT Scanner::ScanElement(IStorage* storage, const STATSTG& stat, int parent, const std::string& folderShownAs) {
+HRESULT Scanner::ScanElement(IStorage* storage, const STATSTG& stat, int parent, const std::string& folderShownAs,
+                             const std::string& folderPath) {
     if (sinks_.CancelRequested()) return IMAPI_E_USERABORT;
     ScannedElement element;
     element.parent = parent;
@@ -96,6 +101,11 @@ HRESULT Scanner::ScanElement(IStorage* storage, const STATSTG& stat, int parent,
     }
     ReportReplacedCharacters(stat.pwcsName, element.shownAs);
     if (stat.type == STGTY_STORAGE) return ScanSubfolder(storage, stat.pwcsName, element);
+    element.modified = stat.mtime;
+    if (stat.type == STGTY_STREAM && !folderPath.empty()) {
+        AddListedFile(folderPath, stat, element);
+        return S_OK;
+    }
     if (stat.type == STGTY_STREAM) return ScanStream(storage, stat.pwcsName, element);
     ReportDiagnostic(element.shownAs, "skipped: neither a file nor a folder");
     return S_OK;
@@ -113,9 +123,20 @@ HRESULT Scanner::ScanSubfolder(IStorage* storage, const OLECHAR* name, ScannedEl
     element.kind = ScannedElement::kFolder;
     elements_->push_back(element);
     int index = static_cast<int>(elements_->size()) - 1;
-    hr = ScanFolder(folder, index, element.shownAs);
+    hr = ScanFolder(folder, index, element.shownAs, path);
     folder->Release();
     return hr;
+}
+
+// A file of a folder that tells its path is the file of that name in the folder, which its listing
+// found readable: it is referenced without opening it, with the size the listing gave.
+void Scanner::AddListedFile(const std::string& folderPath, const STATSTG& stat, ScannedElement element) {
+    element.kind = ScannedElement::kFile;
+    element.source = Join(folderPath, element.name);
+    element.shownAs = element.source;
+    element.size = stat.cbSize.QuadPart;
+    element.sizeKnown = true;
+    elements_->push_back(std::move(element));
 }
 
 HRESULT Scanner::ScanStream(IStorage* storage, const OLECHAR* name, ScannedElement element) {
@@ -171,5 +192,6 @@ bool IsAcceptableJolietName(const OLECHAR* name, std::string* why) {
 HRESULT ScanStorage(IStorage* storage, Stash& stash, ProgressSinks& sinks, std::vector<ScannedElement>* elements) {
     if (!storage) return E_POINTER;
     Scanner scanner(stash, sinks, elements);
-    return scanner.ScanFolder(storage, -1, FileSystemPathOf(storage));
+    std::string path = FileSystemPathOf(storage);
+    return scanner.ScanFolder(storage, -1, path, path);
 }

@@ -22,7 +22,9 @@ struct ScannedElement {
     std::string name;    // UTF-8
     std::string source;  // the file to read (kFile), or the stash (kStashed)
     uint64_t offset = 0; // within the stash
-    uint64_t size = 0;   // within the stash
+    uint64_t size = 0;   // within the stash, or of the file when sizeKnown
+    bool sizeKnown = false;  // a file's size as its folder's listing gave it
+    FILETIME modified{};     // as the storage tells it; zero when it does not
     std::string shownAs; // the element as diagnostics name it
 };
 

@@ -1,0 +1,151 @@
+#include "platform/imapi/source_file_stream.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <memory>
+#include <new>
+#include <tuple>
+
+#include "platform/diagnostics.h"
+
+// libisofs shows the layout of a stream to C only (one member is named `class`); this is the same
+// layout under names C++ accepts.
+struct iso_stream {
+    IsoStreamIface* iface;
+    int refcount;
+    void* data;
+};
+
+namespace {
+
+struct SourceFile {
+    SourceSpan span;
+    // Known once the file has been looked at, so that two names for one file share its bytes on the
+    // disc, as libisofs does for files it reads itself.
+    bool identified = false;
+    uint64_t device = 0;
+    uint64_t inode = 0;
+    ino_t serial = 0;
+    std::unique_ptr<SourceReader> reader;  // only while open
+};
+
+SourceFile* FileOf(IsoStream* stream) { return static_cast<SourceFile*>(stream->data); }
+
+int IsoErrorFromErrno(int error) {
+    switch (error) {
+        case ENOENT:
+        case ENOTDIR:
+            return static_cast<int>(ISO_FILE_DOESNT_EXIST);
+        case EACCES:
+        case EPERM:
+            return static_cast<int>(ISO_FILE_ACCESS_DENIED);
+        default:
+            return static_cast<int>(ISO_FILE_ERROR);
+    }
+}
+
+int OpenSource(IsoStream* stream) {
+    SourceFile* file = FileOf(stream);
+    file->reader.reset(new (std::nothrow) SourceReader(file->span));
+    if (!file->reader) return static_cast<int>(ISO_OUT_OF_MEM);
+    if (file->reader->Open()) return 1;
+    file->reader.reset();
+    return static_cast<int>(ISO_FILE_READ_ERROR);
+}
+
+int CloseSource(IsoStream* stream) {
+    FileOf(stream)->reader.reset();
+    return 1;
+}
+
+off_t SizeOfSource(IsoStream* stream) { return static_cast<off_t>(FileOf(stream)->span.size); }
+
+int ReadSource(IsoStream* stream, void* buffer, size_t count) {
+    SourceFile* file = FileOf(stream);
+    if (!file->reader) return static_cast<int>(ISO_FILE_NOT_OPENED);
+    int64_t read = file->reader->Read(buffer, count);
+    return read < 0 ? static_cast<int>(ISO_FILE_READ_ERROR) : static_cast<int>(read);
+}
+
+int IsRepeatable(IsoStream*) { return 1; }
+
+void IdentifySource(IsoStream* stream, unsigned int* fsId, dev_t* deviceId, ino_t* inodeId) {
+    *fsId = 0;
+    *deviceId = 0;
+    *inodeId = FileOf(stream)->serial;
+}
+
+void FreeSource(IsoStream* stream) { delete FileOf(stream); }
+
+IsoStream* NoInputStream(IsoStream*, int) { return nullptr; }
+
+// Identified files are ordered by identity; anything else is only ever equal to itself.
+int CompareSources(IsoStream* first, IsoStream* second) {
+    auto key = [](IsoStream* stream) {
+        const SourceFile* file = FileOf(stream);
+        if (file->identified) return std::make_tuple(0, file->device, file->inode);
+        return std::make_tuple(1, uint64_t{0}, static_cast<uint64_t>(reinterpret_cast<uintptr_t>(stream)));
+    };
+    auto a = key(first);
+    auto b = key(second);
+    return a < b ? -1 : b < a ? 1 : 0;
+}
+
+IsoStreamIface kSourceFileInterface = {
+    3,  // update_size, get_input_stream and cmp_ino; no clone_stream
+    {'u', 's', 'e', 'r'},
+    OpenSource,
+    CloseSource,
+    SizeOfSource,
+    ReadSource,
+    IsRepeatable,
+    IdentifySource,
+    FreeSource,
+    RefreshSourceFileStream,
+    NoInputStream,
+    CompareSources,
+    nullptr,
+};
+
+}  // namespace
+
+int NewSourceFileStream(const SourceSpan& span, IsoStream** stream) {
+    std::unique_ptr<SourceFile> file(new (std::nothrow) SourceFile());
+    // libisofs frees the stream itself with free().
+    IsoStream* created = static_cast<IsoStream*>(malloc(sizeof(IsoStream)));
+    if (!file || !created) {
+        free(created);
+        return static_cast<int>(ISO_OUT_OF_MEM);
+    }
+    file->span = span;
+    file->serial = serial_id++;
+    created->iface = &kSourceFileInterface;
+    created->refcount = 1;
+    created->data = file.release();
+    *stream = created;
+    return 1;
+}
+
+int RefreshSourceFileStream(IsoStream* stream) {
+    SourceFile* file = FileOf(stream);
+    if (!file->span.wholeFile) return 1;  // a range of the stash keeps its size
+    struct stat info;
+    if (stat(file->span.path.c_str(), &info) != 0) {
+        int error = errno;
+        ReportDiagnostic("cannot read " + file->span.path, ErrnoText(error));
+        return IsoErrorFromErrno(error);
+    }
+    if (!S_ISREG(info.st_mode)) {
+        ReportDiagnostic("cannot read " + file->span.path, "not a regular file");
+        return static_cast<int>(S_ISDIR(info.st_mode) ? ISO_FILE_IS_DIR : ISO_FILE_ERROR);
+    }
+    file->span.size = static_cast<uint64_t>(info.st_size);
+    file->device = static_cast<uint64_t>(info.st_dev);
+    file->inode = static_cast<uint64_t>(info.st_ino);
+    file->identified = true;
+    return 1;
+}
+
+bool IsSourceFileStream(IsoStream* stream) { return stream && stream->iface == &kSourceFileInterface; }

@@ -1,0 +1,54 @@
+// Reads one staged source for the image generator: large reads from the file, handed out in the
+// small pieces the generator asks for, and strict about the file. It must still hold exactly the
+// bytes the image was laid out with; a file that vanished, shrank, grew or cannot be read fails
+// the read with a diagnostic that names it, rather than letting the image carry zeros.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+// Where a staged file's bytes are: a whole file, or a range of a larger one (the stash).
+struct SourceSpan {
+    std::string path;
+    uint64_t offset = 0;
+    uint64_t size = 0;
+    bool wholeFile = true;  // the span is the whole file, so the file's size must equal `size`
+};
+
+class SourceReader {
+public:
+    // The largest read made from the file; a smaller file is read in one go.
+    static constexpr size_t kChunkBytes = 1u << 20;
+
+    // `span` must outlive the reader.
+    explicit SourceReader(const SourceSpan& span, size_t chunkBytes = kChunkBytes);
+    ~SourceReader();
+    SourceReader(const SourceReader&) = delete;
+    SourceReader& operator=(const SourceReader&) = delete;
+
+    // Opens the file and checks that it is a regular file of the expected size. False, with a
+    // diagnostic, when it is not.
+    bool Open();
+    // Copies up to `count` bytes; answers the count, 0 once the span is delivered, -1 (with a
+    // diagnostic) when the file changed or could not be read.
+    int64_t Read(void* buffer, size_t count);
+    // Closes the file and gives the buffer back.
+    void Close();
+
+private:
+    bool OpenAndCheck();
+    bool Refill();
+    bool Fail(const std::string& reason);
+
+    const SourceSpan& span_;
+    size_t chunkBytes_;
+    int fd_ = -1;
+    std::unique_ptr<uint8_t[]> buffer_;
+    size_t capacity_ = 0;
+    size_t filled_ = 0;
+    size_t taken_ = 0;
+    uint64_t readFromFile_ = 0;  // bytes of the span read into the buffer so far
+    uint64_t delivered_ = 0;
+};
