@@ -3,8 +3,6 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include <imapi.h>
@@ -13,6 +11,7 @@
 #include "platform/console.h"
 #include "platform/runtime_exit.h"
 #include "support/child_process.h"
+#include "support/file_contents.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -79,13 +78,6 @@ const Expected kMessages[] = {
 };
 
 HRESULT AsHResult(uint32_t code) { return static_cast<HRESULT>(code); }
-
-std::string ReadWholeFile(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    std::stringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
 
 }  // namespace
 

@@ -6,24 +6,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include <windows.h>
 
 #include "platform/posix/files/file_handle.h"
 #include "support/child_process.h"
+#include "support/file_contents.h"
 #include "support/temp_dir.h"
 
 namespace {
-
-std::string ReadWhole(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream content;
-    content << in.rdbuf();
-    return content.str();
-}
 
 HANDLE Open(const std::string& path, DWORD access, DWORD disposition) {
     return CreateFileA(path.c_str(), access, 0, nullptr, disposition, 0, nullptr);
@@ -76,13 +68,13 @@ TEST(FileIo, DispositionsCreateReplaceAndKeepAsWindowsDoes) {
     ASSERT_NE(kept, INVALID_HANDLE_VALUE);
     EXPECT_EQ(GetLastError(), ERROR_ALREADY_EXISTS);
     CloseHandle(kept);
-    EXPECT_EQ(ReadWhole(path), "old content");
+    EXPECT_EQ(ReadWholeFile(path), "old content");
 
     HANDLE replaced = Open(path, GENERIC_WRITE, CREATE_ALWAYS);
     ASSERT_NE(replaced, INVALID_HANDLE_VALUE);
     EXPECT_EQ(GetLastError(), ERROR_ALREADY_EXISTS);
     CloseHandle(replaced);
-    EXPECT_EQ(ReadWhole(path), "");
+    EXPECT_EQ(ReadWholeFile(path), "");
 
     std::string fresh = dir.path() + "/fresh.txt";
     HANDLE created = Open(fresh, GENERIC_WRITE, OPEN_ALWAYS);
@@ -94,7 +86,7 @@ TEST(FileIo, DispositionsCreateReplaceAndKeepAsWindowsDoes) {
     HANDLE truncated = Open(dir.path() + "/full.txt", GENERIC_WRITE, TRUNCATE_EXISTING);
     ASSERT_NE(truncated, INVALID_HANDLE_VALUE);
     CloseHandle(truncated);
-    EXPECT_EQ(ReadWhole(dir.path() + "/full.txt"), "");
+    EXPECT_EQ(ReadWholeFile(dir.path() + "/full.txt"), "");
 }
 
 TEST(FileIo, FailuresGiveTheWindowsErrorCode) {
@@ -127,7 +119,7 @@ TEST(FileIo, FailuresGiveTheWindowsErrorCode) {
         EXPECT_EQ(Open(c.path, c.access, c.disposition), INVALID_HANDLE_VALUE) << c.what;
         EXPECT_EQ(GetLastError(), c.error) << c.what;
     }
-    EXPECT_EQ(ReadWhole(file), "x");  // no failed call touched the existing file
+    EXPECT_EQ(ReadWholeFile(file), "x");  // no failed call touched the existing file
 }
 
 TEST(FileIo, AReadOnlyFileRefusesWriting) {
@@ -166,7 +158,7 @@ TEST(FileIo, AShortWriteIsContinuedUntilTheMediumRefuses) {
         return 0;
     });
     EXPECT_EQ(child.output, "0 1000 112\n");
-    EXPECT_EQ(ReadWhole(path).size(), 1000u);
+    EXPECT_EQ(ReadWholeFile(path).size(), 1000u);
 }
 
 TEST(FileIo, FilePointerUsesTheHighPart) {
