@@ -3,26 +3,13 @@
 #include <string>
 
 #include "frontend/console_texts.h"
+#include "frontend/expected_texts.h"
 #include "platform/console.h"
 #include "platform/test_seams.h"
 #include "platform/version_resource.h"
 #include "support/temp_dir.h"
 
 namespace {
-
-const char kFirstLine[] = "Command-line CD Recording utility for Windows XP and Windows Server 2003 \n";
-
-const char kUsage[] =
-    "Usage:\tQuarrend [options] <filespec> [<filespec>]... \n"
-    "options:\n"
-    "\t-e[rase] - Erase disk before writing (quick)\n"
-    "\t-f[ullerase] - Erase disk before writing (full)\n"
-    "\t-r[ecorder]:<letter> - Use recorder <letter>\n"
-    "\t-v[erbose] - Produce more output\n"
-    "\t-eject - Eject disk after writing\n"
-    "\t-i[mage]:<filespec> - Make disk bootable using image <filespec>. <filespec> should be an image of a "
-    "bootable floppy\n"
-    "Example:\n\tQuarrend -r:e -i:bootflpW98.img C:\\Data\\*.* \n\n";
 
 std::string BannerFor(const std::string& moduleFile) {
     SetModuleFileNameOverride(moduleFile);
@@ -41,7 +28,7 @@ std::string BlockWithFileVersion(const std::string& value) {
 TEST(Usage, PrintsTheNineTextsByteForByte) {
     ConsoleCaptureBegin();
     EXPECT_EQ(PrintUsage(), 0);
-    EXPECT_EQ(ConsoleCaptureEnd(), kUsage);
+    EXPECT_EQ(ConsoleCaptureEnd(), kUsageText);
 }
 
 TEST(Banner, ShowsTheFirstSecondAndFourthNumberOfFileVersion) {
@@ -65,13 +52,13 @@ TEST(Banner, ShowsTheFirstSecondAndFourthNumberOfFileVersion) {
     TempDir dir;
     for (const Case& c : cases) {
         std::string file = dir.WriteFile("module", BlockWithFileVersion(c.fileVersion));
-        EXPECT_EQ(BannerFor(file), std::string(kFirstLine) + c.line + "\n") << c.fileVersion;
+        EXPECT_EQ(BannerFor(file), kBannerFirstLine + c.line + "\n") << c.fileVersion;
     }
 }
 
 TEST(Banner, FallsBackToTheDefaultsWithoutAFileVersion) {
     TempDir dir;
-    std::string expected = std::string(kFirstLine) + "Version 1.00.00\n\n";
+    std::string expected = kBannerFirstLine + "Version 1.00.00\n\n";
     EXPECT_EQ(BannerFor(dir.WriteFile("plain", "no version block")), expected);
     EXPECT_EQ(BannerFor(dir.path() + "/missing"), expected);
     std::string otherTable = std::string(VERSION_RESOURCE_BEGIN) + "\\StringFileInfo\\040704b0\\FileVersion" +
@@ -80,14 +67,14 @@ TEST(Banner, FallsBackToTheDefaultsWithoutAFileVersion) {
 }
 
 TEST(Banner, TheQuarrendBinaryCarriesItsVersion) {
-    EXPECT_EQ(BannerFor(QUARREND_BINARY), std::string(kFirstLine) + "Version 1.00.130\n\n");
+    EXPECT_EQ(BannerFor(QUARREND_BINARY), kBannerFirstLine + "Version 1.00.130\n\n");
 }
 
 TEST(Banner, ReadsTheVersionOfAProgramWithAPathLongerThanMaxPath) {
     TempDir dir;
     std::string folder = std::string(200, 'p') + "/" + std::string(200, 'q');
     std::string file = dir.WriteFile(folder + "/quarrend", BlockWithFileVersion("5, 6, 7, 8"));
-    EXPECT_EQ(BannerFor(file), std::string(kFirstLine) + "Version 5.06.08\n\n");
+    EXPECT_EQ(BannerFor(file), kBannerFirstLine + "Version 5.06.08\n\n");
 }
 
 }  // namespace

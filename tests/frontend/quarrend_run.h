@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include <windows.h>
 
 #include <platform/device_map.h>
@@ -63,6 +65,24 @@ inline std::string UsageText() {
         return 0;
     }).output;
 }
+
+// A run against one recorder, "d", with one file to stage, "a.txt".
+class OneRecorderRunTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        recorder = fake.AddRecorder("d");
+        path = files.WriteFile("a.txt", "data");
+    }
+
+    FakeImapi fake;
+    FakeRecorder* recorder = nullptr;
+    TempDir files;
+    std::string path;
+};
+
+// What MainObjectReleases finds after a run with recorder "d" that let go of everything it made.
+inline const std::vector<std::string> kEachMainObjectReleasedOnce = {
+    "Enumerator.Release -> 1", "Recorder d.Release -> 1", "Joliet.Release -> 1", "DiscMaster.Release -> 1"};
 
 // The Release calls of the run's four objects, in order, with the counts they left.
 inline std::vector<std::string> MainObjectReleases(const FakeCallLog& log) {

@@ -29,18 +29,7 @@ void PressCtrlC() {
     SetConsoleCtrlHandler(CountingMarker, FALSE);
 }
 
-class RunCancelTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        recorder = fake.AddRecorder("d");
-        path = files.WriteFile("a.txt", "data");
-    }
-
-    FakeImapi fake;
-    FakeRecorder* recorder = nullptr;
-    TempDir files;
-    std::string path;
-};
+using RunCancelTest = OneRecorderRunTest;
 
 TEST_F(RunCancelTest, CtrlCBeforeStagingStagesNothingButStillCloses) {
     recorder->hooks["OpenExclusive"] = [] { PressCtrlC(); };
@@ -53,9 +42,7 @@ TEST_F(RunCancelTest, CtrlCBeforeStagingStagesNothingButStillCloses) {
     EXPECT_FALSE(fake.log->Contains("DiscMaster.ProgressUnadvise(7)"));
     EXPECT_FALSE(fake.log->Contains("DiscMaster.RecordDisc(0,0)"));
     EXPECT_TRUE(fake.log->Contains("DiscMaster.Close()"));
-    std::vector<std::string> releases = {"Enumerator.Release -> 1", "Recorder d.Release -> 1", "Joliet.Release -> 1",
-                                         "DiscMaster.Release -> 1"};
-    EXPECT_EQ(releases, MainObjectReleases(*fake.log));
+    EXPECT_EQ(kEachMainObjectReleasedOnce, MainObjectReleases(*fake.log));
 }
 
 TEST_F(RunCancelTest, PressingTwicePrintsTwiceAndChangesNothingElse) {

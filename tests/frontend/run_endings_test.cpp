@@ -118,9 +118,7 @@ TEST_F(RunEndingsTest, NoFilesEndsWithZeroAndSaysSoOnlyWhenVerbose) {
         EXPECT_EQ(0, run.wholeStatus);
         EXPECT_FALSE(system.log->Contains("DiscMaster.ProgressAdvise()"));
         EXPECT_FALSE(system.log->Contains("DiscMaster.Close()"));
-        std::vector<std::string> releases = {"Enumerator.Release -> 1", "Recorder d.Release -> 1", "Joliet.Release -> 1",
-                                             "DiscMaster.Release -> 1"};
-        EXPECT_EQ(releases, MainObjectReleases(*system.log));
+        EXPECT_EQ(kEachMainObjectReleasedOnce, MainObjectReleases(*system.log));
     }
 }
 
@@ -169,9 +167,7 @@ TEST_F(RunEndingsTest, ReportGoesBeforeErasingAndWritingAndItsResultIsTheStatus)
     EXPECT_EQ(ShellExitStatus(IMAPI_E_NOACTIVERECORDER), run.shellStatus);
     EXPECT_TRUE(fake.log->EntriesStartingWith("Recorder d.Erase").empty());
     EXPECT_FALSE(fake.log->Contains("DiscMaster.Close()"));
-    std::vector<std::string> releases = {"Enumerator.Release -> 1", "Recorder d.Release -> 1", "Joliet.Release -> 1",
-                                         "DiscMaster.Release -> 1"};
-    EXPECT_EQ(releases, MainObjectReleases(*fake.log));
+    EXPECT_EQ(kEachMainObjectReleasedOnce, MainObjectReleases(*fake.log));
 }
 
 TEST_F(RunEndingsTest, SuccessfulReportEndsWithZero) {

@@ -7,18 +7,7 @@
 
 namespace {
 
-class RunPropertiesTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        recorder = fake.AddRecorder("d");
-        path = files.WriteFile("a.txt", "data");
-    }
-
-    FakeImapi fake;
-    FakeRecorder* recorder = nullptr;
-    TempDir files;
-    std::string path;
-};
+using RunPropertiesTest = OneRecorderRunTest;
 
 TEST_F(RunPropertiesTest, LabelDefaultsToTheDateAndTheGivenOneReplacesIt) {
     RunQuarrend(fake, {"-nologo", path});
