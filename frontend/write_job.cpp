@@ -6,19 +6,17 @@
 
 #include "frontend/options.h"
 #include "mastering/disc_properties.h"
+#include "mastering/erase.h"
 #include "mastering/failure_reporting.h"
 #include "mastering/progress_events.h"
 #include "staging/stage_file_specs.h"
 
 namespace {
 
-// The quick erase blanks the disc in front of writing; Erase returns only when it is over.
+// The quick erase blanks the disc in front of writing.
 void QuickErase(IDiscRecorder* recorder) {
     ConsolePrintf("Erasing disk...\n");
-    ExitOnFailure(recorder->OpenExclusive());
-    ExitOnFailure(recorder->Erase(FALSE));
-    ExitOnFailure(recorder->Close());
-    ConsolePrintf("...done\n");
+    EraseExclusively(recorder, FALSE);
 }
 
 BSTR MakeLabelString() {

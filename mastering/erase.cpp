@@ -6,9 +6,13 @@
 
 int EraseDisc(IDiscRecorder* recorder) {
     ConsolePrintf("\nErasing disk. This could take from 10-15 min up to an hour depending on the recorder...\n");
+    EraseExclusively(recorder, TRUE);
+    return 0;
+}
+
+void EraseExclusively(IDiscRecorder* recorder, boolean full) {
     ExitOnFailure(recorder->OpenExclusive());
-    ExitOnFailure(recorder->Erase(TRUE));
+    ExitOnFailure(recorder->Erase(full));
     ExitOnFailure(recorder->Close());
     ConsolePrintf("...done\n");
-    return 0;
 }
