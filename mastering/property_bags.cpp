@@ -20,24 +20,28 @@ HRESULT CheckBag(HRESULT read, const IPropertyStorage* bag) {
     return SUCCEEDED(read) && bag == nullptr ? E_POINTER : read;
 }
 
-}  // namespace
-
-HRESULT SetRecorderProperty(IDiscRecorder* recorder, LPCWSTR name, PROPVARIANT value) {
+// The owner's bag is a copy: it is read, changed and handed back whole, and our reference goes in
+// every case.
+template <typename Owner>
+HRESULT ChangeBag(Owner* owner, HRESULT (Owner::*read)(IPropertyStorage**),
+                  HRESULT (Owner::*handBack)(IPropertyStorage*), LPCWSTR name, const PROPVARIANT& value) {
     IPropertyStorage* bag = nullptr;
-    HRESULT result = recorder->GetRecorderProperties(&bag);
+    HRESULT result = (owner->*read)(&bag);
     result = CheckBag(result, bag);
     if (SUCCEEDED(result)) result = WriteNamedValue(bag, name, value);
-    if (SUCCEEDED(result)) result = recorder->SetRecorderProperties(bag);
+    if (SUCCEEDED(result)) result = (owner->*handBack)(bag);
     if (bag) bag->Release();
     return result;
 }
 
+}  // namespace
+
+HRESULT SetRecorderProperty(IDiscRecorder* recorder, LPCWSTR name, PROPVARIANT value) {
+    return ChangeBag(recorder, &IDiscRecorder::GetRecorderProperties, &IDiscRecorder::SetRecorderProperties, name,
+                     value);
+}
+
 HRESULT SetJolietProperty(IJolietDiscMaster* joliet, LPCWSTR name, PROPVARIANT value) {
-    IPropertyStorage* bag = nullptr;
-    HRESULT result = joliet->GetJolietProperties(&bag);
-    result = CheckBag(result, bag);
-    if (SUCCEEDED(result)) result = WriteNamedValue(bag, name, value);
-    if (SUCCEEDED(result)) result = joliet->SetJolietProperties(bag);
-    if (bag) bag->Release();
-    return result;
+    return ChangeBag(joliet, &IJolietDiscMaster::GetJolietProperties, &IJolietDiscMaster::SetJolietProperties, name,
+                     value);
 }
