@@ -3,16 +3,15 @@
 
 #include <cerrno>
 #include <functional>
-#include <mutex>
 
 #include <windows.h>
 
 #include "platform/test_seams.h"
+#include "time/test_override.h"
 
 namespace {
 
-std::mutex sleepMutex;
-std::function<void(DWORD)> sleepOverride;
+TestOverride<void(DWORD)> sleepOverride;
 
 // A signal handled on this thread must not cut the pause short.
 void PauseFor(DWORD milliseconds) {
@@ -26,18 +25,11 @@ void PauseFor(DWORD milliseconds) {
 }  // namespace
 
 void Sleep(DWORD milliseconds) {
-    std::function<void(DWORD)> sleeper;
-    {
-        std::lock_guard<std::mutex> lock(sleepMutex);
-        sleeper = sleepOverride;
-    }
+    std::function<void(DWORD)> sleeper = sleepOverride.Get();
     if (sleeper)
         sleeper(milliseconds);
     else
         PauseFor(milliseconds);
 }
 
-void SetSleepOverride(std::function<void(DWORD)> sleeper) {
-    std::lock_guard<std::mutex> lock(sleepMutex);
-    sleepOverride = std::move(sleeper);
-}
+void SetSleepOverride(std::function<void(DWORD)> sleeper) { sleepOverride.Set(std::move(sleeper)); }

@@ -2,16 +2,15 @@
 #include <time.h>
 
 #include <functional>
-#include <mutex>
 
 #include <windows.h>
 
 #include "platform/test_seams.h"
+#include "time/test_override.h"
 
 namespace {
 
-std::mutex clockMutex;
-std::function<void(SYSTEMTIME*)> clockOverride;
+TestOverride<void(SYSTEMTIME*)> clockOverride;
 
 void ReadClock(SYSTEMTIME* time) {
     struct timespec now;
@@ -33,18 +32,11 @@ void ReadClock(SYSTEMTIME* time) {
 
 void GetSystemTime(SYSTEMTIME* time) {
     if (time == nullptr) return;
-    std::function<void(SYSTEMTIME*)> clock;
-    {
-        std::lock_guard<std::mutex> lock(clockMutex);
-        clock = clockOverride;
-    }
+    std::function<void(SYSTEMTIME*)> clock = clockOverride.Get();
     if (clock)
         clock(time);
     else
         ReadClock(time);
 }
 
-void SetSystemTimeOverride(std::function<void(SYSTEMTIME*)> clock) {
-    std::lock_guard<std::mutex> lock(clockMutex);
-    clockOverride = std::move(clock);
-}
+void SetSystemTimeOverride(std::function<void(SYSTEMTIME*)> clock) { clockOverride.Set(std::move(clock)); }
