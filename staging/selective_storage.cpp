@@ -63,39 +63,38 @@ ULONG CSelectiveStorage::Release() {
 
 // ---- IStorage: forwarded to the folder's storage ----
 
+namespace {
+
+// What a call that would hand out an object answers when there is no folder storage to forward to.
+template <typename Interface>
+HRESULT Unbound(Interface** object) {
+    if (object) *object = nullptr;
+    return E_UNEXPECTED;
+}
+
+}  // namespace
+
 HRESULT CSelectiveStorage::CreateStream(const OLECHAR* name, DWORD mode, DWORD reserved1, DWORD reserved2,
                                         IStream** stream) {
-    if (!innerStorage_) {
-        if (stream) *stream = nullptr;
-        return E_UNEXPECTED;
-    }
+    if (!innerStorage_) return Unbound(stream);
     return innerStorage_->CreateStream(name, mode, reserved1, reserved2, stream);
 }
 
 HRESULT CSelectiveStorage::OpenStream(const OLECHAR* name, void* reserved1, DWORD mode, DWORD reserved2,
                                       IStream** stream) {
-    if (!innerStorage_) {
-        if (stream) *stream = nullptr;
-        return E_UNEXPECTED;
-    }
+    if (!innerStorage_) return Unbound(stream);
     return innerStorage_->OpenStream(name, reserved1, mode, reserved2, stream);
 }
 
 HRESULT CSelectiveStorage::CreateStorage(const OLECHAR* name, DWORD mode, DWORD reserved1, DWORD reserved2,
                                          IStorage** storage) {
-    if (!innerStorage_) {
-        if (storage) *storage = nullptr;
-        return E_UNEXPECTED;
-    }
+    if (!innerStorage_) return Unbound(storage);
     return innerStorage_->CreateStorage(name, mode, reserved1, reserved2, storage);
 }
 
 HRESULT CSelectiveStorage::OpenStorage(const OLECHAR* name, IStorage* priority, DWORD mode, SNB exclude,
                                        DWORD reserved, IStorage** storage) {
-    if (!innerStorage_) {
-        if (storage) *storage = nullptr;
-        return E_UNEXPECTED;
-    }
+    if (!innerStorage_) return Unbound(storage);
     return innerStorage_->OpenStorage(name, priority, mode, exclude, reserved, storage);
 }
 
