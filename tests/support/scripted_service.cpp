@@ -2,6 +2,20 @@
 
 #include <cstring>
 
+namespace {
+
+// An answer that fills the status reports the chosen state of a service in its own process, every
+// other field zero.
+template <typename Status>
+void FillStatus(const ScriptedAnswer& answer, Status* status) {
+    if (!answer.fillsStatus) return;
+    memset(status, 0, sizeof *status);
+    status->dwServiceType = SERVICE_WIN32_OWN_PROCESS;
+    status->dwCurrentState = answer.state;
+}
+
+}  // namespace
+
 ScriptedService::ScriptedService()
     : controlScript_{{ERROR_SUCCESS, SERVICE_STOP_PENDING, true}},
       queryScript_{{ERROR_SUCCESS, SERVICE_STOPPED, true}, {ERROR_SUCCESS, SERVICE_RUNNING, true}},
@@ -51,11 +65,7 @@ DWORD ScriptedService::Control(DWORD control, SERVICE_STATUS* status) {
     std::lock_guard<std::mutex> lock(mutex_);
     Record("Control " + std::to_string(control));
     ScriptedAnswer answer = Next(controlScript_, &controlsUsed_);
-    if (answer.fillsStatus) {
-        memset(status, 0, sizeof *status);
-        status->dwServiceType = SERVICE_WIN32_OWN_PROCESS;
-        status->dwCurrentState = answer.state;
-    }
+    FillStatus(answer, status);
     return answer.error;
 }
 
@@ -69,11 +79,7 @@ DWORD ScriptedService::Query(SERVICE_STATUS_PROCESS* status) {
     std::lock_guard<std::mutex> lock(mutex_);
     Record("Query");
     ScriptedAnswer answer = Next(queryScript_, &queriesUsed_);
-    if (answer.fillsStatus) {
-        memset(status, 0, sizeof *status);
-        status->dwServiceType = SERVICE_WIN32_OWN_PROCESS;
-        status->dwCurrentState = answer.state;
-    }
+    FillStatus(answer, status);
     return answer.error;
 }
 
