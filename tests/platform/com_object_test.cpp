@@ -9,24 +9,20 @@
 
 namespace {
 
-// A stream that also tells a path, and notes when it is destroyed.
-class CTwoFaced final : public ComObject<ComInterface<IStream, IID_IStream, IID_ISequentialStream>,
+// A second IID for the enumeration, as a base interface's IID would be.
+const IID kAlsoEnumeration = {0x5C3E2A10, 0x7B4D, 0x4E6F, {0x91, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0x01}};
+
+// An enumeration that also tells a path, and notes when it is destroyed.
+class CTwoFaced final : public ComObject<ComInterface<IEnumSTATSTG, IID_IEnumSTATSTG, kAlsoEnumeration>,
                                          ComInterface<IFileSystemPath, IID_IFileSystemPath>> {
 public:
     explicit CTwoFaced(bool* destroyed) : destroyed_(destroyed) {}
     ~CTwoFaced() override { *destroyed_ = true; }
 
-    HRESULT Read(void*, ULONG, ULONG*) override { return E_NOTIMPL; }
-    HRESULT Write(const void*, ULONG, ULONG*) override { return E_NOTIMPL; }
-    HRESULT Seek(LARGE_INTEGER, DWORD, ULARGE_INTEGER*) override { return E_NOTIMPL; }
-    HRESULT SetSize(ULARGE_INTEGER) override { return E_NOTIMPL; }
-    HRESULT CopyTo(IStream*, ULARGE_INTEGER, ULARGE_INTEGER*, ULARGE_INTEGER*) override { return E_NOTIMPL; }
-    HRESULT Commit(DWORD) override { return E_NOTIMPL; }
-    HRESULT Revert() override { return E_NOTIMPL; }
-    HRESULT LockRegion(ULARGE_INTEGER, ULARGE_INTEGER, DWORD) override { return E_NOTIMPL; }
-    HRESULT UnlockRegion(ULARGE_INTEGER, ULARGE_INTEGER, DWORD) override { return E_NOTIMPL; }
-    HRESULT Stat(STATSTG*, DWORD) override { return E_NOTIMPL; }
-    HRESULT Clone(IStream**) override { return E_NOTIMPL; }
+    HRESULT Next(ULONG, STATSTG*, ULONG*) override { return E_NOTIMPL; }
+    HRESULT Skip(ULONG) override { return E_NOTIMPL; }
+    HRESULT Reset() override { return E_NOTIMPL; }
+    HRESULT Clone(IEnumSTATSTG**) override { return E_NOTIMPL; }
     HRESULT GetAbsolutePath(LPCSTR*) override { return E_NOTIMPL; }
 
 private:
@@ -52,9 +48,9 @@ TEST(ComObject, AnswersEachListedIidWithItsInterface) {
         const IID* iid;
         void* expected;
     } cases[] = {
-        {&IID_IUnknown, static_cast<IStream*>(object)},
-        {&IID_ISequentialStream, static_cast<IStream*>(object)},
-        {&IID_IStream, static_cast<IStream*>(object)},
+        {&IID_IUnknown, static_cast<IEnumSTATSTG*>(object)},
+        {&IID_IEnumSTATSTG, static_cast<IEnumSTATSTG*>(object)},
+        {&kAlsoEnumeration, static_cast<IEnumSTATSTG*>(object)},
         {&IID_IFileSystemPath, static_cast<IFileSystemPath*>(object)},
     };
     ASSERT_NE(cases[0].expected, cases[3].expected);
@@ -78,7 +74,7 @@ TEST(ComObject, RefusesOtherIidsAndANullOutPointerWithoutAReference) {
     void* answer = kGarbage;
     EXPECT_EQ(object->QueryInterface(IID_IStorage, &answer), E_NOINTERFACE);
     EXPECT_EQ(answer, nullptr);
-    EXPECT_EQ(object->QueryInterface(IID_IStream, nullptr), E_POINTER);
+    EXPECT_EQ(object->QueryInterface(IID_IEnumSTATSTG, nullptr), E_POINTER);
     EXPECT_EQ(object->references(), 1);
     object->Release();
     EXPECT_TRUE(destroyed);
