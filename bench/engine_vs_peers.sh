@@ -3,7 +3,9 @@
 # same tree as Joliet images. Prints the median wall time and peak resident memory of each, quarrend
 # also without its fixed 1 s of service pauses, the ratio to each peer, the memory cost of each staged
 # file, the time to stage and write a 2,000-entry folder by wildcard, and the time from Ctrl-C
-# (SIGINT) to exit during a recording.
+# (SIGINT) to exit during a recording. Quarrend makes its image durable (fsync) before renaming it
+# into place and the peers do not; a last line times genisoimage followed by an fdatasync of its
+# image, for comparison on equal terms.
 #
 #   bench/engine_vs_peers.sh QUARREND_BINARY [ROUNDS]
 set -euo pipefail
@@ -27,7 +29,9 @@ for ((d = 0; d < 200; d++)); do
 done
 mkdir -p "$work/wild" "$work/few"
 for ((f = 0; f < 2000; f++)); do echo "entry $f" >"$work/wild/entry$f.txt"; done
-for ((f = 0; f < 200; f++)); do echo "entry $f" >"$work/few/entry$f.txt"; done
+# As many bytes as the small files hold, in 200 files: the same image size, a hundredth of the files.
+small_bytes=$(du -sb "$tree/small" | awk '{ print $1 }')
+for ((f = 0; f < 200; f++)); do head -c $((small_bytes / 200)) "$tree/large/random1.bin" >"$work/few/entry$f.bin"; done
 mkdir -p "$work/config/quarrend/dosdevices"
 ln -s "$work/out.iso" "$work/config/quarrend/dosdevices/x:"
 export XDG_CONFIG_HOME=$work/config
@@ -68,7 +72,8 @@ printf '%-34s %9s %12s\n' "genisoimage -J -joliet-long" "$g" "$(column_median 2 
 printf '%-34s %9s %12s\n' "xorriso -as mkisofs -J --norock" "$x" "$(column_median 2 "$work/xorriso.txt")"
 awk -v q="$qn" -v g="$g" -v x="$x" 'BEGIN { printf "ratio (without pauses): %.2f x genisoimage, %.2f x xorriso\n", q / g, q / x }'
 
-# ---- Memory per staged file: the small-file tree (20,000 files) against 200 files.
+# ---- Memory per staged file: the small-file tree (20,000 files) against 200 files of the same bytes,
+# so that buffers which fill with the image's size count the same in both.
 many=$(measure "$quarrend" -r:x -nologo "$tree/small" | awk '{ print $2 }')
 few=$(measure "$quarrend" -r:x -nologo "$work/few" | awk '{ print $2 }')
 awk -v m="$many" -v f="$few" 'BEGIN { printf "memory per staged file: %.2f KiB (peak %d KiB for 20,000 files, %d KiB for 200)\n", (m - f) / 19800, m, f }'
@@ -83,7 +88,9 @@ awk -v w="$w" -v p="$service_pause" 'BEGIN { printf "2,000 entries by wildcard: 
 : >"$work/cancel.txt"
 for ((round = 1; round <= rounds; round++)); do
     rm -f "$work/out.iso"
-    "$quarrend" -r:x -nologo "$tree" >/dev/null 2>&1 &
+    # A background job of a script starts with SIGINT ignored, and a program keeps an ignored signal
+    # ignored: give it the default disposition, as a terminal's foreground job has.
+    env --default-signal=INT "$quarrend" -r:x -nologo "$tree" >/dev/null 2>&1 &
     pid=$!
     until compgen -G "$work/.out.iso.*" >/dev/null || ! kill -0 "$pid" 2>/dev/null; do sleep 0.005; done
     start=$(date +%s.%N)
@@ -94,3 +101,12 @@ for ((round = 1; round <= rounds; round++)); do
     compgen -G "$work/.out.iso.*" >/dev/null && { echo "temporary image left after Ctrl-C" >&2; exit 1; }
 done
 echo "Ctrl-C to exit during a recording: $(median <"$work/cancel.txt") s (median of $rounds)"
+
+# ---- genisoimage on equal terms: its image made durable before it counts as written.
+: >"$work/genisoimage-sync.txt"
+for ((round = 1; round <= rounds; round++)); do
+    measure sh -c 'genisoimage -quiet -J -joliet-long -o "$1" "$2" && sync -d "$1"' sh "$work/out.iso" "$tree" \
+        >>"$work/genisoimage-sync.txt"
+done
+gs=$(column_median 1 "$work/genisoimage-sync.txt")
+awk -v q="$qn" -v g="$gs" 'BEGIN { printf "genisoimage + fdatasync of its image: %.3f s (quarrend without pauses: %.2f x)\n", g, q / g }'

@@ -23,7 +23,7 @@ private:
                         const std::string& folderPath);
     HRESULT ScanSubfolder(IStorage* storage, const OLECHAR* name, ScannedElement element);
     HRESULT ScanStream(IStorage* storage, const OLECHAR* name, ScannedElement element);
-    void AddListedFile(const std::string& folderPath, const STATSTG& stat, ScannedElement element);
+    void AddListedFile(const STATSTG& stat, ScannedElement element);
 
     Stash& stash_;
     ProgressSinks& sinks_;
@@ -53,13 +53,13 @@ bool IsJolietReplaced(OLECHAR c) {
 }
 
 void ReportReplacedCharacters(const OLECHAR* name, const std::string& shownAs) {
-    std::u16string stored;
     bool changed = false;
-    for (const OLECHAR* c = name; *c; ++c) {
-        changed = changed || IsJolietReplaced(*c);
-        stored.push_back(IsJolietReplaced(*c) ? u'_' : *c);
-    }
-    if (changed) ReportDiagnostic(shownAs, "stored on the disc as " + NarrowFromWide(stored.c_str()));
+    for (const OLECHAR* c = name; *c && !changed; ++c) changed = IsJolietReplaced(*c);
+    if (!changed) return;
+    std::u16string stored(name);
+    for (char16_t& c : stored)
+        if (IsJolietReplaced(c)) c = u'_';
+    ReportDiagnostic(shownAs, "stored on the disc as " + NarrowFromWide(stored.c_str()));
 }
 
 HRESULT Scanner::ScanFolder(IStorage* storage, int parent, const std::string& shownAs,
@@ -100,13 +100,13 @@ HRESULT Scanner::ScanElement(IStorage* storage, const STATSTG& stat, int parent,
         return IMAPI_E_BADJOLIETNAME;
     }
     ReportReplacedCharacters(stat.pwcsName, element.shownAs);
-    if (stat.type == STGTY_STORAGE) return ScanSubfolder(storage, stat.pwcsName, element);
+    if (stat.type == STGTY_STORAGE) return ScanSubfolder(storage, stat.pwcsName, std::move(element));
     element.modified = stat.mtime;
     if (stat.type == STGTY_STREAM && !folderPath.empty()) {
-        AddListedFile(folderPath, stat, element);
+        AddListedFile(stat, std::move(element));
         return S_OK;
     }
-    if (stat.type == STGTY_STREAM) return ScanStream(storage, stat.pwcsName, element);
+    if (stat.type == STGTY_STREAM) return ScanStream(storage, stat.pwcsName, std::move(element));
     ReportDiagnostic(element.shownAs, "skipped: neither a file nor a folder");
     return S_OK;
 }
@@ -129,11 +129,11 @@ HRESULT Scanner::ScanSubfolder(IStorage* storage, const OLECHAR* name, ScannedEl
 }
 
 // A file of a folder that tells its path is the file of that name in the folder, which its listing
-// found readable: it is referenced without opening it, with the size the listing gave.
-void Scanner::AddListedFile(const std::string& folderPath, const STATSTG& stat, ScannedElement element) {
+// found readable: it is referenced without opening it, with the size the listing gave. Such a
+// folder is shown by its path, so the element is shown as the file's path already.
+void Scanner::AddListedFile(const STATSTG& stat, ScannedElement element) {
     element.kind = ScannedElement::kFile;
-    element.source = Join(folderPath, element.name);
-    element.shownAs = element.source;
+    element.source = element.shownAs;
     element.size = stat.cbSize.QuadPart;
     element.sizeKnown = true;
     elements_->push_back(std::move(element));
@@ -176,8 +176,8 @@ bool IsAcceptableJolietName(const OLECHAR* name, std::string* why) {
         }
         ++units;
     }
-    std::u16string text(name ? name : u"");
-    if (units == 0 || text == u"." || text == u"..") {
+    const bool dots = units > 0 && units <= 2 && name[0] == u'.' && (units == 1 || name[1] == u'.');
+    if (units == 0 || dots) {
         *why = "not a usable name on a disc";
         return false;
     }
