@@ -63,8 +63,8 @@ public:
 struct SourceChange : ::testing::Test {
     TempDir dir;
     std::string target = dir.path() + "/out.iso";
+    ActingSink sink;  // outlives the engine, which releases it when it goes
     EngineHarness engine{{std::shared_ptr<RecorderDevice>(MakeImageRecorder(target))}};
-    ActingSink sink;
     UINT_PTR cookie = 0;
 
     void SetUp() override { ASSERT_EQ(S_OK, engine.master->ProgressAdvise(&sink, &cookie)); }
