@@ -78,8 +78,7 @@ TEST(DiscMaster, AnswersNotOpenedBeforeOpenAndAlreadyOpenAfter) {
 
 TEST(DiscMaster, RefusesARecorderItDidNotEnumerate) {
     EngineHarness engine({std::make_shared<FakeDevice>()});
-    FakeRecorder* foreign = new FakeRecorder("r", "/dev/other", std::make_shared<FakeCallLog>());
-    foreign->AddRef();
+    FakeRecorder* foreign = new FakeRecorder("r", "/dev/other", std::make_shared<FakeCallLog>());  // count 1
     EXPECT_EQ(E_INVALIDARG, engine.master->SetActiveDiscRecorder(foreign));
     foreign->Release();
     EXPECT_EQ(E_POINTER, engine.master->SetActiveDiscRecorder(nullptr));

@@ -23,8 +23,8 @@ std::string Sha256(const std::string& bytes) {
 struct ImageRun : ::testing::Test {
     TempDir dir;
     std::string target = dir.path() + "/out.iso";
+    LoggingSink sink;  // outlives the engine, which releases it when it goes
     EngineHarness engine{{std::shared_ptr<RecorderDevice>(MakeImageRecorder(target))}};
-    LoggingSink sink;
     UINT_PTR cookie = 0;
 
     void SetUp() override { ASSERT_EQ(S_OK, engine.master->ProgressAdvise(&sink, &cookie)); }
