@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -106,6 +107,29 @@ TEST_F(DeviceMapTest, ALinkToAnAutomaticDriveMovesItsLetter) {
     EXPECT_EQ(Target('R'), "/dev/sr0");
     EXPECT_EQ(Target('D'), "<unmapped>");
     EXPECT_EQ(Target('E'), "/dev/sr1");
+}
+
+// A device reached through a further link (/dev/cdrom -> sr0) is named by its own node, the path its
+// recorder reports; other targets stay as written.
+TEST_F(DeviceMapTest, ADeviceBehindAnotherLinkIsNamedByItsNode) {
+    std::string node;
+    for (const char* candidate : {"/dev/loop0", "/dev/vda", "/dev/sda"}) {
+        struct stat status;
+        if (stat(candidate, &status) == 0 && S_ISBLK(status.st_mode)) {
+            node = candidate;
+            break;
+        }
+    }
+    if (node.empty()) GTEST_SKIP() << "no block device on this machine";
+    TempDir links;
+    std::string alias = links.path() + "/cdrom";
+    ASSERT_EQ(symlink(node.c_str(), alias.c_str()), 0);
+    std::string fileAlias = links.path() + "/image";
+    ASSERT_EQ(symlink("/etc/hostname", fileAlias.c_str()), 0);
+    Link("e:", alias);
+    Link("f:", fileAlias);
+    EXPECT_EQ(Target('E'), node);
+    EXPECT_EQ(Target('F'), fileAlias);
 }
 
 TEST_F(DeviceMapTest, AnEntryThatIsNotALinkIsIgnoredAndToldOnce) {

@@ -78,6 +78,18 @@ bool ReadLinkTarget(const std::string& folder, const std::string& path, std::str
     return true;
 }
 
+// A device reached through further links (/dev/cdrom -> sr0) is named by its own node, the path
+// that the recorder itself reports, so that a letter given for it finds it.
+std::string DeviceNodePath(const std::string& target) {
+    struct stat status;
+    if (stat(target.c_str(), &status) != 0 || !S_ISBLK(status.st_mode)) return target;
+    char* resolved = realpath(target.c_str(), nullptr);
+    if (resolved == nullptr) return target;
+    std::string node = resolved;
+    free(resolved);
+    return node;
+}
+
 }  // namespace
 
 std::string UserDosDevicesFolder() {
@@ -92,7 +104,8 @@ std::vector<DriveMapping> UserDosDevices() {
     std::vector<DriveMapping> drives;
     for (const std::string& name : DriveNamesIn(folder)) {
         std::string target;
-        if (ReadLinkTarget(folder, folder + "/" + name, &target)) drives.push_back({UpperLetter(name[0]), target});
+        if (ReadLinkTarget(folder, folder + "/" + name, &target))
+            drives.push_back({UpperLetter(name[0]), DeviceNodePath(target)});
     }
     return drives;
 }
