@@ -9,21 +9,6 @@ CDiscMasterFactory* CDiscMasterFactory::Instance() {
     return &factory;
 }
 
-HRESULT CDiscMasterFactory::QueryInterface(REFIID iid, void** object) {
-    if (!object) return E_POINTER;
-    if (iid == IID_IUnknown || iid == IID_IClassFactory) {
-        *object = static_cast<IClassFactory*>(this);
-        AddRef();
-        return S_OK;
-    }
-    *object = nullptr;
-    return E_NOINTERFACE;
-}
-
-ULONG CDiscMasterFactory::AddRef() { return static_cast<ULONG>(InterlockedIncrement(&references_)); }
-
-ULONG CDiscMasterFactory::Release() { return static_cast<ULONG>(InterlockedDecrement(&references_)); }
-
 HRESULT CDiscMasterFactory::CreateInstance(IUnknown* outer, REFIID iid, void** object) {
     if (!object) return E_POINTER;
     *object = nullptr;

@@ -17,25 +17,6 @@ CDiscMaster::~CDiscMaster() {
     if (joliet_) joliet_->Release();
 }
 
-HRESULT CDiscMaster::QueryInterface(REFIID iid, void** object) {
-    if (!object) return E_POINTER;
-    if (iid == IID_IUnknown || iid == IID_IDiscMaster) {
-        *object = static_cast<IDiscMaster*>(this);
-        AddRef();
-        return S_OK;
-    }
-    *object = nullptr;
-    return E_NOINTERFACE;
-}
-
-ULONG CDiscMaster::AddRef() { return static_cast<ULONG>(InterlockedIncrement(&references_)); }
-
-ULONG CDiscMaster::Release() {
-    LONG left = InterlockedDecrement(&references_);
-    if (left == 0) delete this;
-    return static_cast<ULONG>(left);
-}
-
 HRESULT CDiscMaster::Open() {
     if (session_->opened) return IMAPI_E_ALREADYOPEN;
     session_->opened = true;

@@ -5,17 +5,15 @@
 
 #include <imapi.h>
 
+#include "platform/com_object.h"
 #include "platform/imapi/joliet_format.h"
 #include "platform/imapi/mastering_session.h"
 
-class CDiscMaster : public IDiscMaster {
+class CDiscMaster : public ComObject<ComInterface<IDiscMaster, IID_IDiscMaster>> {
 public:
     // A new disc master with one reference.
     static CDiscMaster* Create();
 
-    HRESULT QueryInterface(REFIID iid, void** object) override;
-    ULONG AddRef() override;
-    ULONG Release() override;
     HRESULT Open() override;
     HRESULT EnumDiscMasterFormats(IEnumDiscMasterFormats**) override { return E_NOTIMPL; }
     HRESULT GetActiveDiscMasterFormat(LPIID format) override;
@@ -33,7 +31,6 @@ private:
     CDiscMaster();
     virtual ~CDiscMaster();
 
-    LONG references_ = 0;
     std::shared_ptr<MasteringSession> session_;
     CJolietDiscMaster* joliet_ = nullptr;  // one reference, made on first activation
 };

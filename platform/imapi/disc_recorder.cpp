@@ -6,10 +6,9 @@
 #include "platform/imapi/wide_text.h"
 #include "platform/property_storage.h"
 
-namespace {
-
-// Private to the engine: asking a recorder for it tells whether the recorder is one of ours.
 const IID IID_CDiscRecorder = {0x5c1a9e31, 0x7d2b, 0x4f0e, {0x9a, 0x61, 0x2e, 0x84, 0x3b, 0xd0, 0x71, 0xc5}};
+
+namespace {
 
 const OLECHAR kWriteSpeed[] = u"WriteSpeed";
 const OLECHAR kMaxWriteSpeed[] = u"MaxWriteSpeed";
@@ -31,7 +30,7 @@ CDiscRecorder* CDiscRecorder::Create(std::shared_ptr<RecorderDevice> device) {
 CDiscRecorder* CDiscRecorder::FromInterface(IDiscRecorder* recorder) {
     void* object = nullptr;
     if (!recorder || FAILED(recorder->QueryInterface(IID_CDiscRecorder, &object))) return nullptr;
-    return static_cast<CDiscRecorder*>(object);
+    return static_cast<CDiscRecorder*>(static_cast<IDiscRecorder*>(object));
 }
 
 CDiscRecorder::CDiscRecorder(std::shared_ptr<RecorderDevice> device)
@@ -39,25 +38,6 @@ CDiscRecorder::CDiscRecorder(std::shared_ptr<RecorderDevice> device)
 
 CDiscRecorder::~CDiscRecorder() {
     if (open_) device_->Close();
-}
-
-HRESULT CDiscRecorder::QueryInterface(REFIID iid, void** object) {
-    if (!object) return E_POINTER;
-    if (iid == IID_IUnknown || iid == IID_IDiscRecorder || iid == IID_CDiscRecorder) {
-        *object = static_cast<IDiscRecorder*>(this);
-        AddRef();
-        return S_OK;
-    }
-    *object = nullptr;
-    return E_NOINTERFACE;
-}
-
-ULONG CDiscRecorder::AddRef() { return static_cast<ULONG>(InterlockedIncrement(&references_)); }
-
-ULONG CDiscRecorder::Release() {
-    LONG left = InterlockedDecrement(&references_);
-    if (left == 0) delete this;
-    return static_cast<ULONG>(left);
 }
 
 HRESULT CDiscRecorder::GetRecorderType(LONG* type) {

@@ -6,9 +6,13 @@
 
 #include <imapi.h>
 
+#include "platform/com_object.h"
 #include "platform/imapi/recorder_device.h"
 
-class CDiscRecorder : public IDiscRecorder {
+// Private to the engine: asking a recorder for it tells whether the recorder is one of ours.
+extern const IID IID_CDiscRecorder;
+
+class CDiscRecorder : public ComObject<ComInterface<IDiscRecorder, IID_IDiscRecorder, IID_CDiscRecorder>> {
 public:
     // A new recorder object with one reference.
     static CDiscRecorder* Create(std::shared_ptr<RecorderDevice> device);
@@ -20,9 +24,6 @@ public:
     bool IsOpen() const { return open_; }
     void SetBurning(bool burning) { burning_ = burning; }
 
-    HRESULT QueryInterface(REFIID iid, void** object) override;
-    ULONG AddRef() override;
-    ULONG Release() override;
     HRESULT Init(BYTE*, ULONG, ULONG) override { return E_NOTIMPL; }
     HRESULT GetRecorderGUID(BYTE*, ULONG, ULONG*) override { return E_NOTIMPL; }
     HRESULT GetRecorderType(LONG* type) override;
@@ -44,7 +45,6 @@ private:
     explicit CDiscRecorder(std::shared_ptr<RecorderDevice> device);
     virtual ~CDiscRecorder();
 
-    LONG references_ = 0;
     std::shared_ptr<RecorderDevice> device_;
     bool open_ = false;
     bool burning_ = false;

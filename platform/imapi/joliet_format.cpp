@@ -19,25 +19,6 @@ CJolietDiscMaster* CJolietDiscMaster::Create(std::shared_ptr<MasteringSession> s
     return format;
 }
 
-HRESULT CJolietDiscMaster::QueryInterface(REFIID iid, void** object) {
-    if (!object) return E_POINTER;
-    if (iid == IID_IUnknown || iid == IID_IJolietDiscMaster) {
-        *object = static_cast<IJolietDiscMaster*>(this);
-        AddRef();
-        return S_OK;
-    }
-    *object = nullptr;
-    return E_NOINTERFACE;
-}
-
-ULONG CJolietDiscMaster::AddRef() { return static_cast<ULONG>(InterlockedIncrement(&references_)); }
-
-ULONG CJolietDiscMaster::Release() {
-    LONG left = InterlockedDecrement(&references_);
-    if (left == 0) delete this;
-    return static_cast<ULONG>(left);
-}
-
 HRESULT CJolietDiscMaster::CheckUsable() const {
     if (!session_->opened) return IMAPI_E_NOTOPENED;
     if (!session_->jolietActive) return IMAPI_E_WRONGFORMAT;

@@ -5,16 +5,14 @@
 
 #include <imapi.h>
 
+#include "platform/com_object.h"
 #include "platform/imapi/mastering_session.h"
 
-class CJolietDiscMaster : public IJolietDiscMaster {
+class CJolietDiscMaster : public ComObject<ComInterface<IJolietDiscMaster, IID_IJolietDiscMaster>> {
 public:
     // A new format object with one reference.
     static CJolietDiscMaster* Create(std::shared_ptr<MasteringSession> session);
 
-    HRESULT QueryInterface(REFIID iid, void** object) override;
-    ULONG AddRef() override;
-    ULONG Release() override;
     HRESULT GetTotalDataBlocks(LONG* blocks) override;
     HRESULT GetUsedDataBlocks(LONG* blocks) override;
     HRESULT GetDataBlockSize(LONG* bytes) override;
@@ -30,6 +28,5 @@ private:
     // Blocks still writable on the active recorder's medium after what is staged, and its capacity.
     HRESULT MeasureDisc(int64_t* writable, int64_t* capacity);
 
-    LONG references_ = 0;
     std::shared_ptr<MasteringSession> session_;
 };

@@ -22,25 +22,6 @@ std::string CMemoryStream::Contents() {
     return bytes_;
 }
 
-HRESULT CMemoryStream::QueryInterface(REFIID iid, void** object) {
-    if (!object) return E_POINTER;
-    if (iid == IID_IUnknown || iid == IID_ISequentialStream || iid == IID_IStream) {
-        *object = static_cast<IStream*>(this);
-        AddRef();
-        return S_OK;
-    }
-    *object = nullptr;
-    return E_NOINTERFACE;
-}
-
-ULONG CMemoryStream::AddRef() { return static_cast<ULONG>(InterlockedIncrement(&references_)); }
-
-ULONG CMemoryStream::Release() {
-    LONG left = InterlockedDecrement(&references_);
-    if (left == 0) delete this;
-    return static_cast<ULONG>(left);
-}
-
 HRESULT CMemoryStream::Read(void* buffer, ULONG size, ULONG* read) {
     std::lock_guard<std::mutex> lock(mutex_);
     size_t available = position_ < bytes_.size() ? bytes_.size() - position_ : 0;

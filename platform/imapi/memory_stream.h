@@ -6,7 +6,9 @@
 
 #include <objbase.h>
 
-class CMemoryStream : public IStream {
+#include "platform/com_object.h"
+
+class CMemoryStream : public ComObject<ComInterface<IStream, IID_IStream, IID_ISequentialStream>> {
 public:
     // A new empty stream with one reference.
     static CMemoryStream* Create();
@@ -14,9 +16,6 @@ public:
     // Everything written so far (up to the stream's size).
     std::string Contents();
 
-    HRESULT QueryInterface(REFIID iid, void** object) override;
-    ULONG AddRef() override;
-    ULONG Release() override;
     HRESULT Read(void* buffer, ULONG size, ULONG* read) override;
     HRESULT Write(const void* buffer, ULONG size, ULONG* written) override;
     HRESULT Seek(LARGE_INTEGER move, DWORD origin, ULARGE_INTEGER* newPosition) override;
@@ -33,7 +32,6 @@ private:
     CMemoryStream() = default;
     virtual ~CMemoryStream() = default;
 
-    LONG references_ = 0;
     std::mutex mutex_;
     std::string bytes_;
     size_t position_ = 0;

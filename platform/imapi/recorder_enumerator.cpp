@@ -12,25 +12,6 @@ CEnumDiscRecorders::~CEnumDiscRecorders() {
     for (CDiscRecorder* recorder : recorders_) recorder->Release();
 }
 
-HRESULT CEnumDiscRecorders::QueryInterface(REFIID iid, void** object) {
-    if (!object) return E_POINTER;
-    if (iid == IID_IUnknown || iid == IID_IEnumDiscRecorders) {
-        *object = static_cast<IEnumDiscRecorders*>(this);
-        AddRef();
-        return S_OK;
-    }
-    *object = nullptr;
-    return E_NOINTERFACE;
-}
-
-ULONG CEnumDiscRecorders::AddRef() { return static_cast<ULONG>(InterlockedIncrement(&references_)); }
-
-ULONG CEnumDiscRecorders::Release() {
-    LONG left = InterlockedDecrement(&references_);
-    if (left == 0) delete this;
-    return static_cast<ULONG>(left);
-}
-
 HRESULT CEnumDiscRecorders::Next(ULONG count, IDiscRecorder** recorders, ULONG* fetched) {
     if (!recorders) return E_POINTER;
     if (count > 1 && !fetched) return E_INVALIDARG;

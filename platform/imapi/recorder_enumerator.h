@@ -5,16 +5,14 @@
 
 #include <imapi.h>
 
+#include "platform/com_object.h"
 #include "platform/imapi/disc_recorder.h"
 
-class CEnumDiscRecorders : public IEnumDiscRecorders {
+class CEnumDiscRecorders : public ComObject<ComInterface<IEnumDiscRecorders, IID_IEnumDiscRecorders>> {
 public:
     // A new enumerator with one reference; it takes over one reference of each recorder.
     static CEnumDiscRecorders* Create(std::vector<CDiscRecorder*> recorders);
 
-    HRESULT QueryInterface(REFIID iid, void** object) override;
-    ULONG AddRef() override;
-    ULONG Release() override;
     HRESULT Next(ULONG count, IDiscRecorder** recorders, ULONG* fetched) override;
     HRESULT Skip(ULONG count) override;
     HRESULT Reset() override;
@@ -24,7 +22,6 @@ private:
     explicit CEnumDiscRecorders(std::vector<CDiscRecorder*> recorders) : recorders_(std::move(recorders)) {}
     virtual ~CEnumDiscRecorders();
 
-    LONG references_ = 0;
     std::vector<CDiscRecorder*> recorders_;
     size_t position_ = 0;
 };
