@@ -13,6 +13,7 @@
 
 #include <imapi.h>
 
+#include "platform/com_object.h"
 #include "platform/file_system_path.h"
 #include "platform/imapi/memory_stream.h"
 #include "platform/imapi/recorder_device.h"
@@ -90,27 +91,10 @@ private:
 };
 
 // A stream that tells a file path, as the folder storage's streams do.
-class PathStream : public IStream, public IFileSystemPath {
+class PathStream final : public ComObject<ComInterface<IStream, IID_IStream, IID_ISequentialStream>,
+                                          ComInterface<IFileSystemPath, IID_IFileSystemPath>> {
 public:
     explicit PathStream(std::string path) : path_(std::move(path)) {}
-    HRESULT QueryInterface(REFIID iid, void** object) override {
-        if (iid == IID_IUnknown || iid == IID_IStream || iid == IID_ISequentialStream) {
-            *object = static_cast<IStream*>(this);
-        } else if (iid == IID_IFileSystemPath) {
-            *object = static_cast<IFileSystemPath*>(this);
-        } else {
-            *object = nullptr;
-            return E_NOINTERFACE;
-        }
-        AddRef();
-        return S_OK;
-    }
-    ULONG AddRef() override { return static_cast<ULONG>(InterlockedIncrement(&references_)); }
-    ULONG Release() override {
-        LONG left = InterlockedDecrement(&references_);
-        if (left == 0) delete this;
-        return static_cast<ULONG>(left);
-    }
     HRESULT GetAbsolutePath(LPCSTR* path) override {
         *path = path_.c_str();
         return S_OK;
@@ -129,12 +113,11 @@ public:
 
 private:
     virtual ~PathStream() = default;
-    LONG references_ = 0;
     std::string path_;
 };
 
 // An in-memory storage tree. Elements are listed in the order they were added.
-class TreeStorage : public IStorage {
+class TreeStorage final : public ComObject<ComInterface<IStorage, IID_IStorage>> {
 public:
     static TreeStorage* Create() {
         TreeStorage* storage = new TreeStorage();
@@ -164,21 +147,6 @@ public:
         return element.folder;
     }
 
-    HRESULT QueryInterface(REFIID iid, void** object) override {
-        if (iid == IID_IUnknown || iid == IID_IStorage) {
-            *object = static_cast<IStorage*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *object = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG AddRef() override { return static_cast<ULONG>(InterlockedIncrement(&references_)); }
-    ULONG Release() override {
-        LONG left = InterlockedDecrement(&references_);
-        if (left == 0) delete this;
-        return static_cast<ULONG>(left);
-    }
     HRESULT CreateStream(const OLECHAR*, DWORD, DWORD, DWORD, IStream**) override { return E_NOTIMPL; }
     HRESULT OpenStream(const OLECHAR* name, void*, DWORD, DWORD, IStream** stream) override {
         const Element* element = Find(name);
@@ -237,27 +205,11 @@ private:
             if (element.name == name) return &element;
         return nullptr;
     }
-    LONG references_ = 0;
 };
 
-class TreeEnumerator : public IEnumSTATSTG {
+class TreeEnumerator final : public ComObject<ComInterface<IEnumSTATSTG, IID_IEnumSTATSTG>> {
 public:
     explicit TreeEnumerator(TreeStorage* storage) : storage_(storage) { storage_->AddRef(); }
-    HRESULT QueryInterface(REFIID iid, void** object) override {
-        if (iid == IID_IUnknown || iid == IID_IEnumSTATSTG) {
-            *object = static_cast<IEnumSTATSTG*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *object = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG AddRef() override { return static_cast<ULONG>(InterlockedIncrement(&references_)); }
-    ULONG Release() override {
-        LONG left = InterlockedDecrement(&references_);
-        if (left == 0) delete this;
-        return static_cast<ULONG>(left);
-    }
     HRESULT Next(ULONG count, STATSTG* stats, ULONG* fetched) override {
         ULONG delivered = 0;
         while (delivered < count && position_ < storage_->elements_.size()) {
@@ -282,7 +234,6 @@ public:
 
 private:
     virtual ~TreeEnumerator() { storage_->Release(); }
-    LONG references_ = 0;
     TreeStorage* storage_;
     size_t position_ = 0;
 };
@@ -295,23 +246,12 @@ inline HRESULT TreeStorage::EnumElements(DWORD, void*, DWORD, IEnumSTATSTG** enu
 }
 
 // Logs every notification; answers QueryCancel with `cancel` (or after `cancelAfterBlocks`).
-class LoggingSink : public IDiscMasterProgressEvents {
+class LoggingSink : public ComObject<ComInterface<IDiscMasterProgressEvents, IID_IDiscMasterProgressEvents>> {
 public:
     std::vector<std::string> log;
     bool cancel = false;
     LONG cancelAfterBlocks = -1;
 
-    HRESULT QueryInterface(REFIID iid, void** object) override {
-        if (iid == IID_IUnknown || iid == IID_IDiscMasterProgressEvents) {
-            *object = static_cast<IDiscMasterProgressEvents*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *object = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG AddRef() override { return static_cast<ULONG>(InterlockedIncrement(&references_)); }
-    ULONG Release() override { return static_cast<ULONG>(InterlockedDecrement(&references_)); }
     HRESULT QueryCancel(boolean* answer) override {
         *answer = cancel ? 0xFF : 0;
         return S_OK;
@@ -342,8 +282,8 @@ public:
         return S_OK;
     }
     HRESULT NotifyEraseComplete(HRESULT) override { return S_OK; }
-    LONG references() const { return references_; }
 
 private:
-    LONG references_ = 0;
+    // The test owns the sink; the count is only looked at.
+    void Released(LONG) override {}
 };
