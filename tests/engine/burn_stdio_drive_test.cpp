@@ -3,8 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -14,6 +12,7 @@
 #include "platform/diagnostics.h"
 #include "platform/imapi/burn/drive_slot.h"
 #include "platform/imapi/burn/libburn_drive.h"
+#include "support/file_contents.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -66,11 +65,6 @@ std::string PatternBytes(size_t blocks) {
     return bytes;
 }
 
-std::string ReadWhole(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 // One stdio pseudo-drive writing to a file in a temporary folder, handed over ungrabbed as a scan
 // would hand over a real drive.
 class StdioDrive {
@@ -120,7 +114,7 @@ TEST_F(BurnStdioDriveTest, WritesTheWholeImageAndReportsProgressToTheEnd) {
     });
     EXPECT_EQ(S_OK, device->Close());
     EXPECT_EQ(S_OK, hr);
-    EXPECT_EQ(bytes, ReadWhole(target_).substr(0, bytes.size()));
+    EXPECT_EQ(bytes, ReadWholeFile(target_).substr(0, bytes.size()));
     ASSERT_FALSE(reports.empty());
     EXPECT_EQ(std::make_pair(int64_t{600}, int64_t{600}), reports.back());
     for (size_t i = 1; i < reports.size(); ++i) EXPECT_LE(reports[i - 1].first, reports[i].first);
@@ -132,7 +126,7 @@ TEST_F(BurnStdioDriveTest, WritesWithoutAnOpenByGrabbingForTheWriteOnly) {
     std::string bytes = PatternBytes(40);
     MemoryImage image(bytes);
     EXPECT_EQ(S_OK, device->Write(image, nullptr));
-    EXPECT_EQ(bytes, ReadWhole(target_).substr(0, bytes.size()));
+    EXPECT_EQ(bytes, ReadWholeFile(target_).substr(0, bytes.size()));
     // The drive was given back: another device can open it.
     auto other = drive.MakeDevice();
     EXPECT_EQ(S_OK, other->Open());
@@ -163,7 +157,7 @@ TEST_F(BurnStdioDriveTest, AWriteRightAfterACancelledOneStillWritesTheImage) {
     MemoryImage image(bytes);
     EXPECT_EQ(S_OK, device->Write(image, nullptr));
     EXPECT_EQ(S_OK, device->Close());
-    EXPECT_EQ(bytes, ReadWhole(target_).substr(0, bytes.size()));
+    EXPECT_EQ(bytes, ReadWholeFile(target_).substr(0, bytes.size()));
 }
 
 TEST_F(BurnStdioDriveTest, AnImageThatBreaksOrEndsEarlyFailsInsteadOfBeingPadded) {

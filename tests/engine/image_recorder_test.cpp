@@ -4,23 +4,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <fstream>
-#include <sstream>
-
 #include <gtest/gtest.h>
 
 #include "engine/engine_fakes.h"
 #include "platform/diagnostics.h"
+#include "support/file_contents.h"
 #include "support/temp_dir.h"
 
 namespace {
-
-std::string ReadAll(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    std::stringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
 
 bool Exists(const std::string& path) {
     struct stat info;
@@ -89,7 +80,7 @@ TEST(ImageRecorder, WritesTheWholeImageAndReportsProgressToTheEnd) {
         return false;
     });
     ASSERT_EQ(S_OK, hr);
-    EXPECT_EQ(bytes, ReadAll(path));
+    EXPECT_EQ(bytes, ReadWholeFile(path));
     EXPECT_EQ(static_cast<int64_t>(bytes.size() / 2048), lastTotal);
     EXPECT_EQ(lastTotal, lastDone);
     EXPECT_EQ(std::vector<std::string>{"out.iso"}, Names(dir.path()));
@@ -102,7 +93,7 @@ TEST(ImageRecorder, RefusesADiscWithDataAndLeavesItAlone) {
     DiagnosticsCaptureBegin();
     EXPECT_EQ(IMAPI_E_DISCFULL, MakeImageRecorder(path)->Write(source, NeverCancel()));
     EXPECT_NE(std::string::npos, DiagnosticsCaptureEnd().find("erase"));
-    EXPECT_EQ("first image", ReadAll(path));
+    EXPECT_EQ("first image", ReadWholeFile(path));
 }
 
 TEST(ImageRecorder, RefusesMoreThanTheDiscHolds) {
@@ -126,7 +117,7 @@ TEST(ImageRecorder, CancelLeavesTheTargetAsItWasAndNoTemporaryFile) {
     int calls = 0;
     HRESULT hr = MakeImageRecorder(path)->Write(source, [&](int64_t, int64_t) { return ++calls > 2; });
     EXPECT_EQ(IMAPI_E_USERABORT, hr);
-    EXPECT_EQ("", ReadAll(path));
+    EXPECT_EQ("", ReadWholeFile(path));
     EXPECT_EQ(std::vector<std::string>{"out.iso"}, Names(dir.path()));
 }
 
@@ -154,7 +145,7 @@ TEST(ImageRecorder, QuickEraseEmptiesAndFullEraseZeroesThenEmpties) {
         std::string path = dir.WriteFile("out.iso", std::string(5000, 'z'));
         ASSERT_EQ(S_OK, MakeImageRecorder(path)->Erase(full));
         EXPECT_TRUE(Exists(path));
-        EXPECT_EQ("", ReadAll(path));
+        EXPECT_EQ("", ReadWholeFile(path));
     }
     EXPECT_EQ(S_OK, MakeImageRecorder(dir.path() + "/absent.iso")->Erase(false));
     EXPECT_FALSE(Exists(dir.path() + "/absent.iso"));
