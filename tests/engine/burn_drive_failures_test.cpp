@@ -5,6 +5,7 @@
 
 #include <imapi.h>
 
+#include "engine/burn_builders.h"
 #include "platform/imapi/burn/drive_failures.h"
 
 namespace {
@@ -15,23 +16,6 @@ using burn::BURN_DISC_EMPTY;
 using burn::BURN_DISC_FULL;
 using burn::BURN_DISC_UNREADY;
 using burn::BURN_DISC_UNSUITABLE;
-
-MediumFacts Facts(int profile, burn::burn_disc_status status, int64_t available = 0) {
-    MediumFacts facts;
-    facts.profile = profile;
-    facts.status = status;
-    facts.availableBytes = available;
-    return facts;
-}
-
-LibburnMessage Message(const char* severity, const char* text, int osErrno = 0, int code = 0) {
-    LibburnMessage message;
-    message.code = code;
-    message.severity = severity;
-    message.text = text;
-    message.osErrno = osErrno;
-    return message;
-}
 
 TEST(BurnDriveFailures, AFailedGrabSaysWhyByTheSystemError) {
     EXPECT_EQ(IMAPI_E_DEVICE_STILL_IN_USE, GrabFailure({Message("SORRY", "Cannot open busy device", EBUSY)}));

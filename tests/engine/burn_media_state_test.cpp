@@ -3,6 +3,7 @@
 
 #include <imapi.h>
 
+#include "engine/burn_builders.h"
 #include "platform/imapi/burn/medium_facts.h"
 
 namespace {
@@ -13,14 +14,6 @@ using burn::BURN_DISC_EMPTY;
 using burn::BURN_DISC_FULL;
 using burn::BURN_DISC_UNREADY;
 using burn::BURN_DISC_UNSUITABLE;
-
-MediumFacts Facts(int profile, burn::burn_disc_status status, int64_t available = 0) {
-    MediumFacts facts;
-    facts.profile = profile;
-    facts.status = status;
-    facts.availableBytes = available;
-    return facts;
-}
 
 TEST(BurnMediaState, TypeAndFlagsFollowProfileAndStatus) {
     struct Case {

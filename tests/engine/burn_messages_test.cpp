@@ -3,18 +3,11 @@
 
 #include <cerrno>
 
+#include "engine/burn_builders.h"
 #include "platform/diagnostics.h"
 #include "platform/imapi/burn/libburn_messages.h"
 
 namespace {
-
-LibburnMessage Message(const char* severity, const char* text, int osErrno = 0) {
-    LibburnMessage message;
-    message.severity = severity;
-    message.text = text;
-    message.osErrno = osErrno;
-    return message;
-}
 
 TEST(BurnMessages, SeveritiesRankAsLibburnRanksThem) {
     EXPECT_TRUE(IsAtLeast(Message("SORRY", ""), "SORRY"));
