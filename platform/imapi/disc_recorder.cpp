@@ -4,7 +4,6 @@
 
 #include "platform/imapi/property_values.h"
 #include "platform/imapi/wide_text.h"
-#include "platform/property_storage.h"
 
 const IID IID_CDiscRecorder = {0x5c1a9e31, 0x7d2b, 0x4f0e, {0x9a, 0x61, 0x2e, 0x84, 0x3b, 0xd0, 0x71, 0xc5}};
 
@@ -61,19 +60,13 @@ HRESULT CDiscRecorder::GetPath(BSTR* path) {
 }
 
 HRESULT CDiscRecorder::GetRecorderProperties(IPropertyStorage** properties) {
-    if (!properties) return E_POINTER;
-    *properties = nullptr;
-    IPropertyStorage* bag = nullptr;
-    HRESULT hr = CreateMemoryPropertyStorage(&bag);
-    if (FAILED(hr)) return hr;
-    hr = WriteLong(bag, kWriteSpeed, writeSpeed_);
-    if (SUCCEEDED(hr)) hr = WriteLong(bag, kMaxWriteSpeed, device_->MaxWriteSpeed());
-    if (FAILED(hr)) {
-        bag->Release();
-        return hr;
-    }
-    *properties = bag;
-    return S_OK;
+    return CreateFilledBag(
+        [this](IPropertyStorage* bag) {
+            HRESULT hr = WriteLong(bag, kWriteSpeed, writeSpeed_);
+            if (SUCCEEDED(hr)) hr = WriteLong(bag, kMaxWriteSpeed, device_->MaxWriteSpeed());
+            return hr;
+        },
+        properties);
 }
 
 HRESULT CDiscRecorder::SetRecorderProperties(IPropertyStorage* properties) {

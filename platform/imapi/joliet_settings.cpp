@@ -6,7 +6,6 @@
 #include "platform/imapi/memory_stream.h"
 #include "platform/imapi/property_values.h"
 #include "platform/imapi/wide_text.h"
-#include "platform/property_storage.h"
 
 namespace {
 
@@ -112,22 +111,16 @@ JolietSettings::~JolietSettings() {
 }
 
 HRESULT JolietSettings::Export(IPropertyStorage** bag) {
-    if (!bag) return E_POINTER;
-    *bag = nullptr;
-    IPropertyStorage* created = nullptr;
-    HRESULT hr = CreateMemoryPropertyStorage(&created);
-    if (FAILED(hr)) return hr;
-    hr = WriteText(created, kVolumeName, WideFromNarrow(layout_.volumeName));
-    if (SUCCEEDED(hr)) hr = WriteBool(created, kPlaceBoot, layout_.bootable);
-    if (SUCCEEDED(hr)) hr = WriteByte(created, kBootPlatform, layout_.bootPlatform);
-    if (SUCCEEDED(hr)) hr = WriteByte(created, kBootEmulation, layout_.bootEmulation);
-    if (SUCCEEDED(hr)) hr = WriteStream(created, kBootImage, bootStream_);
-    if (FAILED(hr)) {
-        created->Release();
-        return hr;
-    }
-    *bag = created;
-    return S_OK;
+    return CreateFilledBag(
+        [this](IPropertyStorage* created) {
+            HRESULT hr = WriteText(created, kVolumeName, WideFromNarrow(layout_.volumeName));
+            if (SUCCEEDED(hr)) hr = WriteBool(created, kPlaceBoot, layout_.bootable);
+            if (SUCCEEDED(hr)) hr = WriteByte(created, kBootPlatform, layout_.bootPlatform);
+            if (SUCCEEDED(hr)) hr = WriteByte(created, kBootEmulation, layout_.bootEmulation);
+            if (SUCCEEDED(hr)) hr = WriteStream(created, kBootImage, bootStream_);
+            return hr;
+        },
+        bag);
 }
 
 HRESULT JolietSettings::Import(IPropertyStorage* bag) {

@@ -1,5 +1,7 @@
 #include "platform/imapi/property_values.h"
 
+#include "platform/property_storage.h"
+
 namespace {
 
 PROPSPEC NamedSpec(const OLECHAR* name) {
@@ -66,6 +68,21 @@ HRESULT WriteStream(IPropertyStorage* bag, const OLECHAR* name, IStream* value) 
     variant.vt = VT_STREAM;
     variant.pStream = value;
     return WriteNamedValue(bag, name, variant);
+}
+
+HRESULT CreateFilledBag(const std::function<HRESULT(IPropertyStorage*)>& fill, IPropertyStorage** bag) {
+    if (!bag) return E_POINTER;
+    *bag = nullptr;
+    IPropertyStorage* created = nullptr;
+    HRESULT hr = CreateMemoryPropertyStorage(&created);
+    if (FAILED(hr)) return hr;
+    hr = fill(created);
+    if (FAILED(hr)) {
+        created->Release();
+        return hr;
+    }
+    *bag = created;
+    return S_OK;
 }
 
 bool IntegerOf(const PROPVARIANT& value, long long* number) {
