@@ -104,8 +104,7 @@ TEST(DiscMaster, RecordsThroughAnyRecorderDeviceAndEjectsWhenAsked) {
     EngineHarness engine({device});
     TreeStorage* top = TreeStorage::Create();
     top->AddBytes(u"a.txt", "abc");
-    ASSERT_EQ(S_OK, engine.joliet->AddData(top, 1));
-    top->Release();
+    ASSERT_EQ(S_OK, engine.Stage(top));
     ASSERT_EQ(S_OK, engine.master->RecordDisc(FALSE, TRUE));
     EXPECT_EQ((std::vector<std::string>{"Open", "Write", "Eject", "Close"}), device->calls);
     EXPECT_EQ(0u, device->written.size() % 2048);
@@ -117,8 +116,7 @@ TEST(DiscMaster, SimulationBuildsTheImageButWritesNothing) {
     EngineHarness engine({device});
     TreeStorage* top = TreeStorage::Create();
     top->AddBytes(u"a.txt", "abc");
-    ASSERT_EQ(S_OK, engine.joliet->AddData(top, 1));
-    top->Release();
+    ASSERT_EQ(S_OK, engine.Stage(top));
     ASSERT_EQ(S_OK, engine.master->RecordDisc(TRUE, FALSE));
     EXPECT_EQ((std::vector<std::string>{"Open", "Close"}), device->calls);
 }

@@ -12,6 +12,7 @@
 #include "platform/imapi/property_values.h"
 #include "platform/imapi/recorder_list.h"
 #include "support/child_process.h"
+#include "support/temp_dir.h"
 
 struct EngineHarness {
     explicit EngineHarness(std::vector<std::shared_ptr<RecorderDevice>> devices) {
@@ -31,6 +32,13 @@ struct EngineHarness {
         if (recorder) recorder->Release();
         if (master) master->Release();
         SetRecorderDeviceOverride(nullptr);
+    }
+
+    // Stages a storage, replacing what has the same name, and releases the caller's reference to it.
+    HRESULT Stage(IStorage* storage) {
+        HRESULT hr = joliet->AddData(storage, 1);
+        storage->Release();
+        return hr;
     }
 
     HRESULT SetVolumeName(const std::u16string& name) {
@@ -69,6 +77,20 @@ struct EngineHarness {
     IDiscMaster* master = nullptr;
     IJolietDiscMaster* joliet = nullptr;
     IDiscRecorder* recorder = nullptr;
+};
+
+// An engine whose one recorder is an image recorder writing out.iso in a temporary folder, with a
+// progress sink advised. The sink comes before the engine so that it outlives the engine, which
+// releases it when it goes.
+template <typename Sink>
+struct ImageRecorderRun : ::testing::Test {
+    TempDir dir;
+    std::string target = dir.path() + "/out.iso";
+    Sink sink;
+    EngineHarness engine{{std::shared_ptr<RecorderDevice>(MakeImageRecorder(target))}};
+    UINT_PTR cookie = 0;
+
+    void SetUp() override { ASSERT_EQ(S_OK, engine.master->ProgressAdvise(&sink, &cookie)); }
 };
 
 // The image as an independent reader (pycdlib) lists it.

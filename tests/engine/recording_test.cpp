@@ -20,21 +20,7 @@ std::string Sha256(const std::string& bytes) {
     return result.output.substr(0, 64);
 }
 
-struct ImageRun : ::testing::Test {
-    TempDir dir;
-    std::string target = dir.path() + "/out.iso";
-    LoggingSink sink;  // outlives the engine, which releases it when it goes
-    EngineHarness engine{{std::shared_ptr<RecorderDevice>(MakeImageRecorder(target))}};
-    UINT_PTR cookie = 0;
-
-    void SetUp() override { ASSERT_EQ(S_OK, engine.master->ProgressAdvise(&sink, &cookie)); }
-
-    HRESULT Add(TreeStorage* storage) {
-        HRESULT hr = engine.joliet->AddData(storage, 1);
-        storage->Release();
-        return hr;
-    }
-};
+using ImageRun = ImageRecorderRun<LoggingSink>;
 
 TEST_F(ImageRun, WritesNamesSizesAndContentsThatAReaderSeesAgain) {
     std::string random(300000, '\0');
@@ -52,7 +38,7 @@ TEST_F(ImageRun, WritesNamesSizesAndContentsThatAReaderSeesAgain) {
     for (int level = 0; level < 10; ++level) deep = deep->AddFolder(u"level" + std::u16string(1, u'0' + level));
     deep->AddBytes(u"bottom.txt", "deep");
     ASSERT_EQ(S_OK, engine.SetVolumeName(u"MY LABEL"));
-    ASSERT_EQ(S_OK, Add(top));
+    ASSERT_EQ(S_OK, engine.Stage(top));
     ASSERT_EQ(S_OK, engine.master->RecordDisc(FALSE, FALSE));
 
     std::string listing = ListImage(target);
@@ -70,7 +56,7 @@ TEST_F(ImageRun, WritesNamesSizesAndContentsThatAReaderSeesAgain) {
 TEST_F(ImageRun, ReportsProgressInOrderAndClearsTheStagedContent) {
     TreeStorage* top = TreeStorage::Create();
     top->AddBytes(u"a.bin", std::string(1 << 20, 'a'));
-    ASSERT_EQ(S_OK, Add(top));
+    ASSERT_EQ(S_OK, engine.Stage(top));
     EXPECT_EQ("Add 1/1", sink.log.back());
     sink.log.clear();
     ASSERT_EQ(S_OK, engine.master->RecordDisc(FALSE, TRUE));
@@ -96,7 +82,7 @@ TEST_F(ImageRun, StagingCountsAgainstTheBlankDisc) {
     EXPECT_EQ(2048, size);
     TreeStorage* top = TreeStorage::Create();
     top->AddBytes(u"a.bin", std::string(100 * 2048, 'a'));
-    ASSERT_EQ(S_OK, Add(top));
+    ASSERT_EQ(S_OK, engine.Stage(top));
     EXPECT_EQ(S_OK, engine.joliet->GetTotalDataBlocks(&free));
     EXPECT_EQ(S_OK, engine.joliet->GetUsedDataBlocks(&used));
     EXPECT_LE(free, 360000 - 100);
@@ -107,10 +93,10 @@ TEST_F(ImageRun, StagingCountsAgainstTheBlankDisc) {
 TEST_F(ImageRun, LaterElementOfTheSameNameReplacesTheEarlier) {
     TreeStorage* first = TreeStorage::Create();
     first->AddFolder(u"same")->AddBytes(u"old.txt", "old");
-    ASSERT_EQ(S_OK, Add(first));
+    ASSERT_EQ(S_OK, engine.Stage(first));
     TreeStorage* second = TreeStorage::Create();
     second->AddBytes(u"same", "new");
-    ASSERT_EQ(S_OK, Add(second));
+    ASSERT_EQ(S_OK, engine.Stage(second));
     TreeStorage* third = TreeStorage::Create();
     third->AddBytes(u"same", "again");
     EXPECT_EQ(IMAPI_E_FILEEXISTS, engine.joliet->AddData(third, 0));
@@ -126,7 +112,7 @@ TEST_F(ImageRun, NameLongerThan103CharactersIsRefusedAndNamed) {
     top->AddBytes(u"fine", "kept out too");
     top->AddBytes(std::u16string(104, u'L'), "x");
     DiagnosticsCaptureBegin();
-    EXPECT_EQ(IMAPI_E_BADJOLIETNAME, Add(top));
+    EXPECT_EQ(IMAPI_E_BADJOLIETNAME, engine.Stage(top));
     std::string diagnostics = DiagnosticsCaptureEnd();
     EXPECT_NE(std::string::npos, diagnostics.find(std::string(104, 'L'))) << diagnostics;
     EXPECT_NE(std::string::npos, diagnostics.find("104")) << diagnostics;
@@ -139,7 +125,7 @@ TEST_F(ImageRun, SourceThatVanishesBeforeRecordingFailsClearly) {
     std::string source = dir.WriteFile("src/gone.txt", "soon gone");
     TreeStorage* top = TreeStorage::Create();
     top->AddFile(u"gone.txt", source);
-    ASSERT_EQ(S_OK, Add(top));
+    ASSERT_EQ(S_OK, engine.Stage(top));
     unlink(source.c_str());
     DiagnosticsCaptureBegin();
     HRESULT hr = engine.master->RecordDisc(FALSE, FALSE);
@@ -155,7 +141,7 @@ TEST_F(ImageRun, SourceThatCannotBeReadFailsInsteadOfWritingZeros) {
     std::string source = dir.WriteFile("src/changing.bin", std::string(10000, 'c'));
     TreeStorage* top = TreeStorage::Create();
     top->AddFile(u"changing.bin", source);
-    ASSERT_EQ(S_OK, Add(top));
+    ASSERT_EQ(S_OK, engine.Stage(top));
     // Even root cannot read a folder as a file.
     unlink(source.c_str());
     mkdir(source.c_str(), 0755);
@@ -172,7 +158,7 @@ TEST_F(ImageRun, SourceThatGrewSinceStagingIsRecordedAsItIsNow) {
     std::string source = dir.WriteFile("src/growing.bin", std::string(10000, 'c'));
     TreeStorage* top = TreeStorage::Create();
     top->AddFile(u"growing.bin", source);
-    ASSERT_EQ(S_OK, Add(top));
+    ASSERT_EQ(S_OK, engine.Stage(top));
     std::ofstream(source, std::ios::app) << std::string(5000, 'd');
     ASSERT_EQ(S_OK, engine.master->RecordDisc(FALSE, FALSE));
     std::string listing = ListImage(target);
@@ -185,7 +171,7 @@ TEST_F(ImageRun, CancelStopsTheRecordingAndLeavesTheDiscAsItWas) {
     std::ofstream(target) << "";
     TreeStorage* top = TreeStorage::Create();
     top->AddBytes(u"big.bin", std::string(8u << 20, 'b'));
-    ASSERT_EQ(S_OK, Add(top));
+    ASSERT_EQ(S_OK, engine.Stage(top));
     sink.cancelAfterBlocks = 1;
     EXPECT_EQ(IMAPI_E_USERABORT, engine.master->RecordDisc(FALSE, FALSE));
     EXPECT_EQ("BurnComplete 8004020d", sink.log.back());
@@ -201,7 +187,7 @@ TEST_F(ImageRun, LongLabelIsShortenedWithAWarning) {
     EXPECT_NE(std::string::npos, diagnostics.find("ABCDEFGHIJKLMNOP\"")) << diagnostics;
     TreeStorage* top = TreeStorage::Create();
     top->AddBytes(u"a", "a");
-    ASSERT_EQ(S_OK, Add(top));
+    ASSERT_EQ(S_OK, engine.Stage(top));
     ASSERT_EQ(S_OK, engine.master->RecordDisc(FALSE, FALSE));
     EXPECT_NE(std::string::npos, ListImage(target).find("volume ABCDEFGHIJKLMNOP\n"));
 }
@@ -217,7 +203,7 @@ TEST_F(ImageRun, FloppyBootImageBecomesAHiddenElToritoEntry) {
         ASSERT_EQ(S_OK, engine.SetBoot(c.emulation, std::string(c.size, '\x55')));
         TreeStorage* top = TreeStorage::Create();
         top->AddBytes(u"readme.txt", "boot");
-        ASSERT_EQ(S_OK, Add(top));
+        ASSERT_EQ(S_OK, engine.Stage(top));
         ASSERT_EQ(S_OK, engine.master->RecordDisc(FALSE, FALSE));
         std::string listing = ListImage(target);
         EXPECT_NE(std::string::npos, listing.find("boot 0 " + std::to_string(c.mediaType) + " ")) << listing;

@@ -60,22 +60,12 @@ public:
     }
 };
 
-struct SourceChange : ::testing::Test {
-    TempDir dir;
-    std::string target = dir.path() + "/out.iso";
-    ActingSink sink;  // outlives the engine, which releases it when it goes
-    EngineHarness engine{{std::shared_ptr<RecorderDevice>(MakeImageRecorder(target))}};
-    UINT_PTR cookie = 0;
-
-    void SetUp() override { ASSERT_EQ(S_OK, engine.master->ProgressAdvise(&sink, &cookie)); }
-
+struct SourceChange : ImageRecorderRun<ActingSink> {
     HRESULT StageFolder(const std::string& path) {
         IStorage* storage = BindFolder(path);
         EXPECT_NE(nullptr, storage);
         if (!storage) return E_FAIL;
-        HRESULT hr = engine.joliet->AddData(storage, 1);
-        storage->Release();
-        return hr;
+        return engine.Stage(storage);
     }
 };
 
