@@ -7,6 +7,14 @@
 #include "platform/imapi/burn/libburn_messages.h"
 #include "platform/imapi/burn/medium_facts.h"
 
+// The disc statuses the tables name.
+using burn::BURN_DISC_APPENDABLE;
+using burn::BURN_DISC_BLANK;
+using burn::BURN_DISC_EMPTY;
+using burn::BURN_DISC_FULL;
+using burn::BURN_DISC_UNREADY;
+using burn::BURN_DISC_UNSUITABLE;
+
 inline MediumFacts Facts(int profile, burn::burn_disc_status status, int64_t available = 0) {
     MediumFacts facts;
     facts.profile = profile;

@@ -10,13 +10,6 @@
 
 namespace {
 
-using burn::BURN_DISC_APPENDABLE;
-using burn::BURN_DISC_BLANK;
-using burn::BURN_DISC_EMPTY;
-using burn::BURN_DISC_FULL;
-using burn::BURN_DISC_UNREADY;
-using burn::BURN_DISC_UNSUITABLE;
-
 TEST(BurnDriveFailures, AFailedGrabSaysWhyByTheSystemError) {
     EXPECT_EQ(IMAPI_E_DEVICE_STILL_IN_USE, GrabFailure({Message("SORRY", "Cannot open busy device", EBUSY)}));
     EXPECT_EQ(IMAPI_E_DEVICE_NOTPRESENT, GrabFailure({Message("FAILURE", "gone", ENOENT)}));

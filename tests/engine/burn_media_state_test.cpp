@@ -8,13 +8,6 @@
 
 namespace {
 
-using burn::BURN_DISC_APPENDABLE;
-using burn::BURN_DISC_BLANK;
-using burn::BURN_DISC_EMPTY;
-using burn::BURN_DISC_FULL;
-using burn::BURN_DISC_UNREADY;
-using burn::BURN_DISC_UNSUITABLE;
-
 TEST(BurnMediaState, TypeAndFlagsFollowProfileAndStatus) {
     struct Case {
         const char* name;
