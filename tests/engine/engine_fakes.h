@@ -14,6 +14,7 @@
 #include <imapi.h>
 
 #include "platform/com_object.h"
+#include "support/stub_stream.h"
 #include "platform/file_system_path.h"
 #include "platform/imapi/memory_stream.h"
 #include "platform/imapi/recorder_device.h"
@@ -91,25 +92,14 @@ private:
 };
 
 // A stream that tells a file path, as the folder storage's streams do.
-class PathStream final : public ComObject<ComInterface<IStream, IID_IStream, IID_ISequentialStream>,
-                                          ComInterface<IFileSystemPath, IID_IFileSystemPath>> {
+class PathStream final : public StubStream<ComObject<ComInterface<IStream, IID_IStream, IID_ISequentialStream>,
+                                                      ComInterface<IFileSystemPath, IID_IFileSystemPath>>> {
 public:
     explicit PathStream(std::string path) : path_(std::move(path)) {}
     HRESULT GetAbsolutePath(LPCSTR* path) override {
         *path = path_.c_str();
         return S_OK;
     }
-    HRESULT Read(void*, ULONG, ULONG*) override { return E_NOTIMPL; }
-    HRESULT Write(const void*, ULONG, ULONG*) override { return E_NOTIMPL; }
-    HRESULT Seek(LARGE_INTEGER, DWORD, ULARGE_INTEGER*) override { return E_NOTIMPL; }
-    HRESULT SetSize(ULARGE_INTEGER) override { return E_NOTIMPL; }
-    HRESULT CopyTo(IStream*, ULARGE_INTEGER, ULARGE_INTEGER*, ULARGE_INTEGER*) override { return E_NOTIMPL; }
-    HRESULT Commit(DWORD) override { return E_NOTIMPL; }
-    HRESULT Revert() override { return E_NOTIMPL; }
-    HRESULT LockRegion(ULARGE_INTEGER, ULARGE_INTEGER, DWORD) override { return E_NOTIMPL; }
-    HRESULT UnlockRegion(ULARGE_INTEGER, ULARGE_INTEGER, DWORD) override { return E_NOTIMPL; }
-    HRESULT Stat(STATSTG*, DWORD) override { return E_NOTIMPL; }
-    HRESULT Clone(IStream**) override { return E_NOTIMPL; }
 
 private:
     virtual ~PathStream() = default;

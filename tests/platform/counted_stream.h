@@ -5,21 +5,10 @@
 #include <windows.h>
 
 #include "platform/com_object.h"
+#include "support/stub_stream.h"
 
-struct CCountedStream final : ComObject<ComInterface<IStream, IID_IStream, IID_ISequentialStream>> {
-    CCountedStream() : ComObject(1) {}  // the test's own reference
-
-    HRESULT Read(void*, ULONG, ULONG*) override { return E_NOTIMPL; }
-    HRESULT Write(const void*, ULONG, ULONG*) override { return E_NOTIMPL; }
-    HRESULT Seek(LARGE_INTEGER, DWORD, ULARGE_INTEGER*) override { return E_NOTIMPL; }
-    HRESULT SetSize(ULARGE_INTEGER) override { return E_NOTIMPL; }
-    HRESULT CopyTo(IStream*, ULARGE_INTEGER, ULARGE_INTEGER*, ULARGE_INTEGER*) override { return E_NOTIMPL; }
-    HRESULT Commit(DWORD) override { return E_NOTIMPL; }
-    HRESULT Revert() override { return E_NOTIMPL; }
-    HRESULT LockRegion(ULARGE_INTEGER, ULARGE_INTEGER, DWORD) override { return E_NOTIMPL; }
-    HRESULT UnlockRegion(ULARGE_INTEGER, ULARGE_INTEGER, DWORD) override { return E_NOTIMPL; }
-    HRESULT Stat(STATSTG*, DWORD) override { return E_NOTIMPL; }
-    HRESULT Clone(IStream**) override { return E_NOTIMPL; }
+struct CCountedStream final : StubStream<ComObject<ComInterface<IStream, IID_IStream, IID_ISequentialStream>>> {
+    CCountedStream() : StubStream(1) {}  // the test's own reference
 
     // Never deleted through Release: the test owns the object and reads the count at the end.
     void Released(LONG) override {}
