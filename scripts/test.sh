@@ -1,0 +1,8 @@
+#!/usr/bin/env bash
+# Installs what the build and the tests need, builds everything and runs the whole test suite.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/apt_install.sh .ci/packages-build .ci/packages-test
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake --build build -j"$(nproc)"
+ctest --test-dir build --output-on-failure -j"$(nproc)"
