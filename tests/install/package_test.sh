@@ -1,0 +1,63 @@
+#!/usr/bin/env bash
+# The Debian package: CPack builds it from this build folder; it is installed with dpkg into a
+# scratch root, the installed quarrend reports on an image recorder, and the package's name,
+# version (the one in quarrend's version resource) and library dependencies are checked.
+set -euo pipefail
+build_dir=${BUILD_DIR:?}
+source_dir=${SOURCE_DIR:?}
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+failed=0
+fail() { echo "FAIL: $*"; failed=1; }
+
+# "1, 0, 0, 130" in the version resource is version 1.0.0.130.
+version=$(sed -n 's/.*FileVersion\\0" *"\([0-9]*\), \([0-9]*\), \([0-9]*\), \([0-9]*\)\\0".*/\1.\2.\3.\4/p' \
+          "$source_dir/frontend/version_resource.cpp")
+[ -n "$version" ] || { echo "FAIL: no FileVersion in the version resource"; exit 1; }
+
+(cd "$build_dir" && cpack -G DEB -B "$scratch/out") >"$scratch/cpack.log" 2>&1 ||
+  { cat "$scratch/cpack.log"; echo "FAIL: cpack"; exit 1; }
+deb=$scratch/out/quarrend_${version}_amd64.deb
+[ -f "$deb" ] || { ls "$scratch/out"; echo "FAIL: no $(basename "$deb")"; exit 1; }
+
+field() { dpkg-deb -f "$deb" "$1"; }
+[ "$(field Package)" = quarrend ] || fail "Package: $(field Package)"
+[ "$(field Version)" = "$version" ] || fail "Version: $(field Version), expected $version"
+[ "$(field Architecture)" = amd64 ] || fail "Architecture: $(field Architecture)"
+depends=$(field Depends)
+for library in libisofs6 libburn4 libc6; do
+  grep -qE "(^|, )$library( |,|$)" <<<"$depends" || fail "Depends lacks $library: $depends"
+done
+
+# A root of its own with an empty package database; the libraries come from this machine.
+root=$scratch/root
+mkdir -p "$root/var/lib/dpkg/info" "$root/var/lib/dpkg/updates"
+touch "$root/var/lib/dpkg/status"
+dpkg --root="$root" --log=/dev/null --force-depends --force-not-root -i "$deb" >"$scratch/dpkg.log" 2>&1 ||
+  { cat "$scratch/dpkg.log"; echo "FAIL: dpkg -i"; exit 1; }
+[ "$(dpkg-query --admindir="$root/var/lib/dpkg" -W -f='${Status} ${Version}' quarrend)" = \
+  "install ok installed $version" ] || fail "dpkg does not list quarrend $version as installed"
+for file in usr/bin/quarrend usr/bin/pellow usr/share/man/man1/quarrend.1.gz usr/share/man/man1/pellow.1.gz; do
+  dpkg-query --admindir="$root/var/lib/dpkg" -L quarrend | grep -qx "/$file" || fail "package lacks /$file"
+  [ -f "$root/$file" ] || fail "/$file not installed"
+done
+for page in quarrend pellow; do
+  zcat "$root/usr/share/man/man1/$page.1.gz" | head -1 | grep -q "^\.TH ${page^^} 1" ||
+    fail "$page.1.gz is no manual page"
+done
+
+# The installed program reports on an image recorder of a device map of its own.
+mkdir -p "$scratch/config/quarrend/dosdevices"
+ln -s "$scratch/disc.iso" "$scratch/config/quarrend/dosdevices/x:"
+status=0
+report=$(cd "$scratch" && XDG_CONFIG_HOME=$scratch/config "$root/usr/bin/quarrend" -r:x -info 2>&1) || status=$?
+[ "$status" = 0 ] || fail "quarrend -info ended with $status"
+IFS=. read -r major minor _ build <<<"$version"
+for line in "$(printf 'Version %d.%02d.%02d' "$major" "$minor" "$build")" \
+            "Recorder information: Quarrend Image Recorder" "Total disk size: 720000 KB"; do
+  grep -qF "$line" <<<"$report" || fail "quarrend -info does not print '$line': $report"
+done
+"$root/usr/bin/pellow" | grep -q "Floppy disk image grabber" || fail "installed pellow does not run"
+
+[ "$failed" = 0 ] && echo "package quarrend $version: all checks passed"
+exit "$failed"
