@@ -4,7 +4,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/apt_install.sh .ci/packages-build
-cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
 cmake --build build -j"$(nproc)" --target quarrend pellow
 demo=${TMPDIR:-/tmp}/quarrend-demo
 mkdir -p "$demo/config/quarrend/dosdevices"
