@@ -11,6 +11,7 @@
 #include "platform/imapi/error_mapping.h"
 #include "platform/imapi/iso_library.h"
 #include "platform/imapi/libisofs_api.h"
+#include "platform/imapi/reader_attributes.h"
 
 namespace {
 
@@ -68,7 +69,8 @@ IsoWriteOpts* MakeWriteOptions() {
     if (iso_write_opts_new(&options, 0) < 0) return nullptr;
     // Level 3 keeps files of 4 GiB and more (in several extents) instead of refusing them.
     iso_write_opts_set_iso_level(options, 3);
-    iso_write_opts_set_rockridge(options, 0);
+    // Rock Ridge gives POSIX readers names, permissions and dates; Joliet serves Windows readers.
+    iso_write_opts_set_rockridge(options, 1);
     iso_write_opts_set_joliet(options, 1);
     // Nothing is dropped or cut: deep and long paths, names up to 103 characters, characters
     // outside the basic plane, and names without a dot stay as they are.
@@ -143,6 +145,7 @@ HRESULT StartImage(StagedImage& staged, const DiscLayout& layout, std::unique_pt
     // Sources may have changed since they were staged; the image must describe them as they are now.
     int result = iso_image_update_sizes(image);
     if (result < 0) return FailWith("cannot lay out the image", result);
+    SetReaderAttributes(iso_image_get_root(image));
     IsoWriteOpts* options = MakeWriteOptions();
     if (!options) return E_OUTOFMEMORY;
     struct burn_source* burnSource = nullptr;

@@ -28,6 +28,7 @@ struct SourceFile {
     uint64_t device = 0;
     uint64_t inode = 0;
     ino_t serial = 0;
+    bool executable = false;  // any execute bit, as the file system showed it when last looked at
     std::unique_ptr<SourceReader> reader;  // only while open
 };
 
@@ -145,7 +146,10 @@ int RefreshSourceFileStream(IsoStream* stream) {
     file->device = static_cast<uint64_t>(info.st_dev);
     file->inode = static_cast<uint64_t>(info.st_ino);
     file->identified = true;
+    file->executable = (info.st_mode & (S_IXUSR | S_IXGRP | S_IXOTH)) != 0;
     return 1;
 }
 
 bool IsSourceFileStream(IsoStream* stream) { return stream && stream->iface == &kSourceFileInterface; }
+
+bool IsExecutableSourceFile(IsoStream* stream) { return IsSourceFileStream(stream) && FileOf(stream)->executable; }

@@ -17,3 +17,7 @@ int RefreshSourceFileStream(IsoStream* stream);
 
 // Whether libisofs's stream is one of ours.
 bool IsSourceFileStream(IsoStream* stream);
+
+// Whether the stream is one of ours over a whole file that had an execute bit when
+// RefreshSourceFileStream last looked at it.
+bool IsExecutableSourceFile(IsoStream* stream);
