@@ -8,7 +8,7 @@
 
 #include "frontend/file_spec_expansion.h"
 #include "frontend/option_table.h"
-#include "frontend/options.h"
+#include "records/options.h"
 
 namespace {
 

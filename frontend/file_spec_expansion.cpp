@@ -6,8 +6,8 @@
 #include <string>
 
 #include "frontend/absolute_path.h"
-#include "frontend/options.h"
 #include "platform/console.h"
+#include "records/options.h"
 
 namespace {
 

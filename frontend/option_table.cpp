@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "frontend/option_table.h"
-#include "frontend/options.h"
+#include "records/options.h"
 
 namespace {
 

@@ -5,13 +5,13 @@
 
 #include "frontend/command_line.h"
 #include "frontend/console_texts.h"
-#include "frontend/options.h"
 #include "frontend/run_objects.h"
 #include "frontend/write_job.h"
 #include "mastering/erase.h"
 #include "mastering/progress_events.h"
 #include "mastering/recorder_selection.h"
 #include "mastering/service_preparation.h"
+#include "records/options.h"
 #include "report/recorder_report.h"
 
 namespace {

@@ -4,11 +4,11 @@
 
 #include <platform/console.h>
 
-#include "frontend/options.h"
 #include "mastering/disc_properties.h"
 #include "mastering/erase.h"
 #include "mastering/failure_reporting.h"
 #include "mastering/progress_events.h"
+#include "records/options.h"
 #include "staging/stage_file_specs.h"
 
 namespace {

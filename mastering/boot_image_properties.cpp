@@ -4,7 +4,7 @@
 #include "mastering/boot_image.h"
 #include "mastering/disc_properties.h"
 #include "mastering/failure_reporting.h"
-#include "frontend/options.h"
+#include "records/options.h"
 
 namespace {
 

@@ -3,9 +3,9 @@
 
 #include <platform/console.h>
 
-#include "frontend/options.h"
 #include "mastering/boot_image.h"
 #include "mastering/disc_properties.h"
+#include "records/options.h"
 
 namespace {
 

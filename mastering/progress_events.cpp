@@ -7,8 +7,8 @@
 #include <cstring>
 #include <string>
 
-#include "frontend/options.h"
 #include "platform/console.h"
+#include "records/options.h"
 
 char progressText[1024];
 

@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "frontend/options.h"
 #include "platform/console.h"
+#include "records/options.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 
 #include <cstring>
 
-#include "frontend/options.h"
 #include "platform/console.h"
+#include "records/options.h"
 
 namespace {
 

@@ -8,10 +8,10 @@
 #include <shlwapi.h>
 #include <windows.h>
 
-#include "frontend/options.h"
 #include "mastering/failure_reporting.h"
 #include "mastering/progress_events.h"
 #include "platform/console.h"
+#include "records/options.h"
 #include "staging/selective_storage.h"
 
 namespace {

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "frontend/command_line.h"
-#include "frontend/options.h"
 #include "platform/console.h"
+#include "records/options.h"
 
 // The default label the run sequence writes before parsing.
 constexpr const char* kDateLabel = "20240229";

@@ -15,8 +15,8 @@
 #include <platform/test_seams.h>
 
 #include "frontend/console_texts.h"
-#include "frontend/options.h"
 #include "frontend/run_sequence.h"
+#include "records/options.h"
 #include "support/child_process.h"
 #include "support/fake_imapi.h"
 #include "support/temp_dir.h"

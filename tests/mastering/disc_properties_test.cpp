@@ -7,9 +7,9 @@
 
 #include <platform/console.h>
 
-#include "frontend/options.h"
 #include "mastering/boot_image.h"
 #include "mastering/disc_properties.h"
+#include "records/options.h"
 #include "support/child_process.h"
 #include "support/fake_imapi.h"
 #include "support/temp_dir.h"

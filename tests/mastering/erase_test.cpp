@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "frontend/options.h"
 #include "mastering/erase.h"
+#include "records/options.h"
 #include "support/child_process.h"
 #include "support/fake_imapi.h"
 

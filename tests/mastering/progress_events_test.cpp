@@ -5,9 +5,9 @@
 
 #include <functional>
 
-#include "frontend/options.h"
 #include "mastering/progress_events.h"
 #include "platform/console.h"
+#include "records/options.h"
 #include "support/child_process.h"
 
 namespace {

@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "frontend/options.h"
 #include "mastering/recorder_selection.h"
 #include "mastering/selection_fakes.h"
 #include "platform/console.h"
 #include "platform/device_map.h"
+#include "records/options.h"
 #include "support/temp_dir.h"
 
 using selection_fakes::Enumerator;

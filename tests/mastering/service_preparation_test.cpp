@@ -5,11 +5,11 @@
 
 #include <windows.h>
 
-#include "frontend/options.h"
 #include "mastering/service_preparation.h"
 #include "platform/console.h"
 #include "platform/service_table.h"
 #include "platform/test_seams.h"
+#include "records/options.h"
 #include "support/scripted_service.h"
 
 namespace {

@@ -5,8 +5,8 @@
 
 #include <cstring>
 
-#include "frontend/options.h"
 #include "platform/console.h"
+#include "records/options.h"
 #include "staging/stage_file_specs.h"
 #include "support/child_process.h"
 #include "support/temp_dir.h"

@@ -1,4 +1,4 @@
-#include "frontend/options.h"
+#include "records/options.h"
 
 ProgramOptions Options;
 ProgramRunState RunState;
