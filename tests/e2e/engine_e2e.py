@@ -5,6 +5,7 @@ import io
 import os
 import subprocess
 import tempfile
+import time
 
 import pycdlib
 
@@ -43,6 +44,27 @@ class Workspace:
 
     def close(self):
         self._temp.cleanup()
+
+
+def writing_image_in(pid, folder):
+    """Whether the process has a new image open in the folder: an unnamed file (shown as "#<inode>
+    (deleted)") or a hidden temporary one."""
+    fds = "/proc/%d/fd" % pid
+    try:
+        targets = [os.readlink(os.path.join(fds, fd)) for fd in os.listdir(fds)]
+    except OSError:
+        return False
+    return any(os.path.dirname(t) == folder and os.path.basename(t).startswith(("#", ".")) for t in targets)
+
+
+def wait_until_writing(process, folder, timeout=30):
+    """Waits until the running quarrend writes its new image in the folder; False when it never did."""
+    deadline = time.monotonic() + timeout
+    while process.poll() is None and time.monotonic() < deadline:
+        if writing_image_in(process.pid, folder):
+            return True
+        time.sleep(0.005)
+    return False
 
 
 def sha256(data):

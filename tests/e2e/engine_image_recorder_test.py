@@ -6,10 +6,9 @@ import os
 import signal
 import subprocess
 import sys
-import time
 
 sys.path.insert(0, os.environ.get("E2E_DIR", os.path.dirname(__file__)))
-from engine_e2e import Workspace, check, joliet_tree, sha256  # noqa: E402
+from engine_e2e import Workspace, check, joliet_tree, sha256, wait_until_writing  # noqa: E402
 
 DISCFULL, USERABORT, FILEACCESS, BADJOLIETNAME, INVALIDIMAGE = 0x1C, 0x0D, 0x18, 0x1D, 0x1E
 
@@ -65,9 +64,7 @@ def ctrl_c(ws):
     with open(big, "wb") as f:
         f.truncate(700 * 1024 * 1024)
     process = ws.start(big)
-    deadline = time.monotonic() + 30
-    while no_temporary_images(ws) and process.poll() is None and time.monotonic() < deadline:
-        time.sleep(0.005)
+    check(wait_until_writing(process, ws.root), "the burn never started")
     process.send_signal(signal.SIGINT)
     out, err = process.communicate(timeout=30)
     check(process.returncode == USERABORT, "exit %d after Ctrl-C\n%s\n%s" % (process.returncode, out, err))

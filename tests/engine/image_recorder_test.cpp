@@ -1,5 +1,4 @@
 // The image recorder: a virtual rewritable CD whose disc is an image file.
-#include <dirent.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,20 +11,6 @@
 #include "support/temp_dir.h"
 
 namespace {
-
-bool Exists(const std::string& path) {
-    struct stat info;
-    return stat(path.c_str(), &info) == 0;
-}
-
-std::vector<std::string> Names(const std::string& folder) {
-    std::vector<std::string> names;
-    DIR* dir = opendir(folder.c_str());
-    while (dirent* entry = dir ? readdir(dir) : nullptr)
-        if (entry->d_name[0] != '.' || (entry->d_name[1] && entry->d_name[1] != '.')) names.push_back(entry->d_name);
-    if (dir) closedir(dir);
-    return names;
-}
 
 WriteProgress NeverCancel() {
     return [](int64_t, int64_t) { return false; };
@@ -83,7 +68,7 @@ TEST(ImageRecorder, WritesTheWholeImageAndReportsProgressToTheEnd) {
     EXPECT_EQ(bytes, ReadWholeFile(path));
     EXPECT_EQ(static_cast<int64_t>(bytes.size() / 2048), lastTotal);
     EXPECT_EQ(lastTotal, lastDone);
-    EXPECT_EQ(std::vector<std::string>{"out.iso"}, Names(dir.path()));
+    EXPECT_EQ(std::vector<std::string>{"out.iso"}, FolderEntries(dir.path()));
 }
 
 TEST(ImageRecorder, RefusesADiscWithDataAndLeavesItAlone) {
@@ -107,7 +92,7 @@ TEST(ImageRecorder, RefusesMoreThanTheDiscHolds) {
     DiagnosticsCaptureBegin();
     EXPECT_EQ(IMAPI_E_DISCFULL, MakeImageRecorder(path)->Write(source, NeverCancel()));
     EXPECT_NE(std::string::npos, DiagnosticsCaptureEnd().find("360001"));
-    EXPECT_FALSE(Exists(path));
+    EXPECT_FALSE(PathExists(path));
 }
 
 TEST(ImageRecorder, CancelLeavesTheTargetAsItWasAndNoTemporaryFile) {
@@ -118,7 +103,7 @@ TEST(ImageRecorder, CancelLeavesTheTargetAsItWasAndNoTemporaryFile) {
     HRESULT hr = MakeImageRecorder(path)->Write(source, [&](int64_t, int64_t) { return ++calls > 2; });
     EXPECT_EQ(IMAPI_E_USERABORT, hr);
     EXPECT_EQ("", ReadWholeFile(path));
-    EXPECT_EQ(std::vector<std::string>{"out.iso"}, Names(dir.path()));
+    EXPECT_EQ(std::vector<std::string>{"out.iso"}, FolderEntries(dir.path()));
 }
 
 TEST(ImageRecorder, FailingSourceLeavesNoPartialImage) {
@@ -135,8 +120,8 @@ TEST(ImageRecorder, FailingSourceLeavesNoPartialImage) {
         int reads = 0;
     } source;
     EXPECT_EQ(IMAPI_E_FILEACCESS, MakeImageRecorder(path)->Write(source, NeverCancel()));
-    EXPECT_FALSE(Exists(path));
-    EXPECT_TRUE(Names(dir.path()).empty());
+    EXPECT_FALSE(PathExists(path));
+    EXPECT_TRUE(FolderEntries(dir.path()).empty());
 }
 
 TEST(ImageRecorder, QuickEraseEmptiesAndFullEraseZeroesThenEmpties) {
@@ -144,11 +129,11 @@ TEST(ImageRecorder, QuickEraseEmptiesAndFullEraseZeroesThenEmpties) {
     for (bool full : {false, true}) {
         std::string path = dir.WriteFile("out.iso", std::string(5000, 'z'));
         ASSERT_EQ(S_OK, MakeImageRecorder(path)->Erase(full));
-        EXPECT_TRUE(Exists(path));
+        EXPECT_TRUE(PathExists(path));
         EXPECT_EQ("", ReadWholeFile(path));
     }
     EXPECT_EQ(S_OK, MakeImageRecorder(dir.path() + "/absent.iso")->Erase(false));
-    EXPECT_FALSE(Exists(dir.path() + "/absent.iso"));
+    EXPECT_FALSE(PathExists(dir.path() + "/absent.iso"));
 }
 
 TEST(ImageRecorder, MissingFolderIsAFileAccessFailureWithTheSystemsReason) {
@@ -171,7 +156,7 @@ TEST(ImageRecorder, FullFileSystemGivesTheWriteErrorAndNoPartialImage) {
     DiagnosticsCaptureBegin();
     HRESULT hr = MakeImageRecorder(path)->Write(source, NeverCancel());
     std::string diagnostics = DiagnosticsCaptureEnd();
-    std::vector<std::string> left = Names(mountPoint);
+    std::vector<std::string> left = FolderEntries(mountPoint);
     umount(mountPoint.c_str());
     EXPECT_EQ(IMAPI_E_FILEACCESS, hr);
     EXPECT_NE(std::string::npos, diagnostics.find("No space left on device")) << diagnostics;

@@ -49,11 +49,13 @@ TEST(ConsoleControl, RunsHandlersOnAThreadOfTheirOwnForEachSignal) {
         mainThread = pthread_self();
         if (!SetConsoleCtrlHandler(CountingHandler, TRUE)) return 10;
         if (!SignalAndWait(SIGINT, 1) || !SignalAndWait(SIGINT, 2) || !SignalAndWait(SIGQUIT, 3)) return 11;
+        // Asked to end, or the terminal gone: cancelled as Ctrl-C is.
+        if (!SignalAndWait(SIGTERM, 4) || !SignalAndWait(SIGHUP, 5)) return 13;
         return ranOnMainThread ? 12 : 0;
     });
     EXPECT_EQ(result.signal, 0);
     EXPECT_EQ(result.wholeStatus, 0);
-    EXPECT_EQ(result.output, "handler 0\nhandler 0\nhandler 1\n");
+    EXPECT_EQ(result.output, "handler 0\nhandler 0\nhandler 1\nhandler 0\nhandler 0\n");
 }
 
 TEST(ConsoleControl, AsksTheLastAddedHandlerFirst) {
@@ -80,13 +82,15 @@ TEST(ConsoleControl, WithoutHandlersTheSignalEndsTheProcess) {
         {"every handler declines", [] { SetConsoleCtrlHandler(DecliningHandler, TRUE); }},
     };
     for (const Case& c : cases) {
-        ChildResult result = RunInChild([&c] {
-            c.setUp();
-            SignalAndWait(SIGINT, 1);
-            return 0;
-        });
-        EXPECT_EQ(result.signal, SIGINT) << c.name;
-        EXPECT_EQ(result.output.find("handler"), std::string::npos) << c.name;
+        for (int signalNumber : {SIGINT, SIGTERM, SIGHUP}) {
+            ChildResult result = RunInChild([&c, signalNumber] {
+                c.setUp();
+                SignalAndWait(signalNumber, 1);
+                return 0;
+            });
+            EXPECT_EQ(result.signal, signalNumber) << c.name;
+            EXPECT_EQ(result.output.find("handler"), std::string::npos) << c.name;
+        }
     }
 }
 

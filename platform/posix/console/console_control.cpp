@@ -1,4 +1,6 @@
-// Console control handlers over signals: SIGINT is CTRL_C_EVENT, SIGQUIT is CTRL_BREAK_EVENT.
+// Console control handlers over signals: SIGINT is CTRL_C_EVENT, SIGQUIT is CTRL_BREAK_EVENT, and
+// SIGTERM and SIGHUP (asked to end, or the terminal gone) are CTRL_C_EVENT too, so that a program
+// that cancels its work on Ctrl-C cleans up the same way before it ends.
 //
 // As on Windows, handlers run on a thread of their own, never inside the interrupted code: the signal
 // handler only writes the event to a pipe, and a watcher thread reads it and calls the handlers, the
@@ -40,13 +42,16 @@ void OnSignal(int signalNumber) {
     // A child forked after the handlers were installed has no watcher of its own.
     if (getpid() != watcherProcess) EndAsSignalWould(signalNumber);
     int saved = errno;
-    unsigned char event = signalNumber == SIGINT ? CTRL_C_EVENT : CTRL_BREAK_EVENT;
-    ssize_t ignored = write(eventPipe[1], &event, 1);
+    unsigned char signalByte = static_cast<unsigned char>(signalNumber);
+    ssize_t ignored = write(eventPipe[1], &signalByte, 1);
     (void)ignored;
     errno = saved;
 }
 
-void DispatchEvent(DWORD event) {
+DWORD EventOf(int signalNumber) { return signalNumber == SIGQUIT ? CTRL_BREAK_EVENT : CTRL_C_EVENT; }
+
+void DispatchSignal(int signalNumber) {
+    const DWORD event = EventOf(signalNumber);
     std::vector<PHANDLER_ROUTINE> chain;
     {
         std::lock_guard<std::mutex> lock(handlersMutex);
@@ -55,15 +60,15 @@ void DispatchEvent(DWORD event) {
     for (auto handler = chain.rbegin(); handler != chain.rend(); ++handler) {
         if ((*handler)(event)) return;
     }
-    EndAsSignalWould(event == CTRL_C_EVENT ? SIGINT : SIGQUIT);
+    EndAsSignalWould(signalNumber);
 }
 
 void WatchEvents(int readEnd) {
     for (;;) {
-        unsigned char event;
-        ssize_t n = read(readEnd, &event, 1);
+        unsigned char signalNumber;
+        ssize_t n = read(readEnd, &signalNumber, 1);
         if (n == 1) {
-            DispatchEvent(event);
+            DispatchSignal(signalNumber);
         } else if (n == 0 || errno != EINTR) {
             return;
         }
@@ -79,22 +84,23 @@ DWORD StartWatcher() {
     return ERROR_SUCCESS;
 }
 
-const int kControlSignals[] = {SIGINT, SIGQUIT};
-struct sigaction formerDispositions[2];
+const int kControlSignals[] = {SIGINT, SIGQUIT, SIGTERM, SIGHUP};
+constexpr int kControlSignalCount = sizeof kControlSignals / sizeof kControlSignals[0];
+struct sigaction formerDispositions[kControlSignalCount];
 
 void CatchSignals() {
     struct sigaction disposition = {};
     disposition.sa_handler = OnSignal;
     disposition.sa_flags = SA_RESTART;  // the interrupted thread goes on as if nothing happened
     sigemptyset(&disposition.sa_mask);
-    for (int i = 0; i < 2; ++i) {
+    for (int i = 0; i < kControlSignalCount; ++i) {
         sigaction(kControlSignals[i], nullptr, &formerDispositions[i]);
         if (formerDispositions[i].sa_handler != SIG_IGN) sigaction(kControlSignals[i], &disposition, nullptr);
     }
 }
 
 void RestoreSignals() {
-    for (int i = 0; i < 2; ++i) sigaction(kControlSignals[i], &formerDispositions[i], nullptr);
+    for (int i = 0; i < kControlSignalCount; ++i) sigaction(kControlSignals[i], &formerDispositions[i], nullptr);
 }
 
 BOOL AddHandler(PHANDLER_ROUTINE routine) {

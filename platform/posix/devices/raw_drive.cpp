@@ -1,7 +1,9 @@
 // OpenRawDrive: "\\.\x:" opens the target the device map gives for x, raw and read-only. The handle
 // is an ordinary file handle, so ReadFile reads the device (or image) from its first byte, answers
-// 0 bytes at its end and maps a device error such as EIO through Win32ErrorFromErrno.
+// 0 bytes at its end and maps a device error such as EIO through Win32ErrorFromErrno. A target
+// that ends before the size it had when opened fails the read instead (ERROR_HANDLE_EOF).
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -20,6 +22,15 @@ HANDLE FailWith(DWORD error) {
     return INVALID_HANDLE_VALUE;
 }
 
+// A block device has no size in its status; its end is found by seeking.
+long long SizeAtOpen(int fd, const struct stat& info) {
+    if (S_ISREG(info.st_mode)) return info.st_size;
+    if (!S_ISBLK(info.st_mode)) return -1;
+    off_t end = lseek(fd, 0, SEEK_END);
+    lseek(fd, 0, SEEK_SET);
+    return end;
+}
+
 // Opens the target itself; a folder (such as C: on "/") has no raw device to read.
 HANDLE OpenTarget(const std::string& devicePath, const std::string& target, DWORD share) {
     int fd = open(target.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
@@ -28,13 +39,23 @@ HANDLE OpenTarget(const std::string& devicePath, const std::string& target, DWOR
         ReportDiagnostic(devicePath + ": cannot open " + target, ErrnoText(error));
         return FailWith(Win32ErrorFromErrno(error));
     }
-    struct stat info;
+    struct stat info = {};
     if (fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
         close(fd);
         ReportDiagnostic(devicePath + ": " + target, "a folder has no raw device");
         return FailWith(ERROR_NOT_SUPPORTED);
     }
-    return MakeFileHandle(fd, GENERIC_READ, share);
+    // An image file that an image recorder holds (writing or erasing it) is not read meanwhile.
+    if (S_ISREG(info.st_mode) && flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
+        close(fd);
+        ReportDiagnostic(devicePath + ": " + target, "in use by an image recorder");
+        return FailWith(ERROR_SHARING_VIOLATION);
+    }
+    HANDLE handle = MakeFileHandle(fd, GENERIC_READ, share);
+    FileHandle* file = AsFileHandle(handle);
+    file->rawSize = SizeAtOpen(fd, info);
+    file->rawName = target;
+    return handle;
 }
 
 }  // namespace

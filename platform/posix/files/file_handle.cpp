@@ -27,7 +27,10 @@ bool Unregister(FileHandle* handle) {
 }  // namespace
 
 HANDLE MakeFileHandle(int fd, DWORD access, DWORD share) {
-    auto* handle = new FileHandle{fd, access, share};
+    auto* handle = new FileHandle;
+    handle->fd = fd;
+    handle->access = access;
+    handle->share = share;
     std::lock_guard<std::mutex> lock(registryMutex);
     LiveHandles().insert(handle);
     return handle;

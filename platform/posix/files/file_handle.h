@@ -1,12 +1,18 @@
 // What a file HANDLE is here: an open file descriptor, shared by ordinary files and raw drives.
 #pragma once
 
+#include <string>
+
 #include <windows.h>
 
 struct FileHandle {
     int fd;
     DWORD access = 0;                                       // GENERIC_READ / GENERIC_WRITE asked for
     DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE;       // what this handle lets other opens do
+    // A raw drive's size when it was opened, and what it is named by in messages: a disk does not
+    // shrink, so data that ends before this size is a failed read, not the end of the disk.
+    long long rawSize = -1;
+    std::string rawName;
 };
 
 // Wraps an open descriptor in a new HANDLE (CloseHandle closes it), with the access it was opened

@@ -2,8 +2,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <string>
 
 #include "files/file_handle.h"
+#include "platform/diagnostics.h"
 
 namespace {
 
@@ -14,6 +16,17 @@ BOOL Fail(DWORD error) {
 
 void Report(LPDWORD count, DWORD value) {
     if (count) *count = value;
+}
+
+// A raw drive whose data ended before the size it had when opened (an image file cut short while
+// read) has lost the rest: that is a read failure, named on standard error.
+bool EndsEarly(const FileHandle& handle) {
+    if (handle.rawSize < 0) return false;
+    off_t position = lseek(handle.fd, 0, SEEK_CUR);
+    if (position < 0 || position >= handle.rawSize) return false;
+    ReportDiagnostic(handle.rawName, "ended after " + std::to_string(position) + " bytes; it had " +
+                                         std::to_string(handle.rawSize) + " when opened");
+    return true;
 }
 
 }  // namespace
@@ -35,6 +48,7 @@ BOOL ReadFile(HANDLE file, LPVOID buffer, DWORD toRead, LPDWORD read, LPOVERLAPP
         if (n <= 0) break;
         done += static_cast<DWORD>(n);
     }
+    if (done == 0 && toRead > 0 && EndsEarly(*handle)) return Fail(ERROR_HANDLE_EOF);
     Report(read, done);
     return TRUE;
 }
