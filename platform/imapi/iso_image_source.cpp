@@ -10,6 +10,7 @@
 #include "platform/diagnostics.h"
 #include "platform/imapi/error_mapping.h"
 #include "platform/imapi/iso_library.h"
+#include "platform/imapi/joliet_names.h"
 #include "platform/imapi/libisofs_api.h"
 #include "platform/imapi/reader_attributes.h"
 
@@ -146,6 +147,7 @@ HRESULT StartImage(StagedImage& staged, const DiscLayout& layout, std::unique_pt
     int result = iso_image_update_sizes(image);
     if (result < 0) return FailWith("cannot lay out the image", result);
     SetReaderAttributes(iso_image_get_root(image));
+    ReportJolietRenames(image);
     IsoWriteOpts* options = MakeWriteOptions();
     if (!options) return E_OUTOFMEMORY;
     struct burn_source* burnSource = nullptr;

@@ -44,16 +44,20 @@ bool SourceReader::Open() {
 }
 
 bool SourceReader::OpenAndCheck() {
-    fd_ = open(span_.path.c_str(), O_RDONLY | O_CLOEXEC);
+    // A source replaced by a FIFO or a device since staging would block a plain open for ever:
+    // the type is checked on a descriptor opened without waiting.
+    fd_ = open(span_.path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd_ < 0) return Fail(ErrnoText(errno));
     struct stat info;
     if (fstat(fd_, &info) != 0) return Fail(ErrnoText(errno));
     if (!S_ISREG(info.st_mode)) return Fail("no longer a regular file");
+    fcntl(fd_, F_SETFL, fcntl(fd_, F_GETFL) & ~O_NONBLOCK);
     const uint64_t found = static_cast<uint64_t>(info.st_size);
     if (span_.wholeFile && found != span_.size)
         return Fail("its size changed from " + std::to_string(span_.size) + " to " + std::to_string(found) +
                     " bytes while the disc was being recorded");
     if (!span_.wholeFile && found < span_.offset + span_.size) return Fail("the file is shorter than staged");
+    if (span_.wholeFile && span_.size == 0) ReportContentsOfAnEmptyFile();
     if (span_.size > chunkBytes_)
         posix_fadvise(fd_, static_cast<off_t>(span_.offset), static_cast<off_t>(span_.size), POSIX_FADV_SEQUENTIAL);
     // A whole file's last read asks for one byte more than is left, to see whether it grew.
@@ -75,6 +79,14 @@ bool SourceReader::Refill() {
     taken_ = 0;
     readFromFile_ += wanted;
     return true;
+}
+
+// Files the system makes as they are read (/proc, /sys) tell a size of 0 and yet have contents. The
+// disc was laid out with no room for them, so the file is stored empty, and the user is told.
+void SourceReader::ReportContentsOfAnEmptyFile() {
+    uint8_t probe = 0;
+    if (ReadFully(fd_, &probe, 1, 0) == 1)
+        ReportDiagnostic(span_.path, "stored as an empty file: its size read 0 bytes, but it has contents");
 }
 
 int64_t SourceReader::Read(void* buffer, size_t count) {

@@ -40,6 +40,7 @@ public:
 private:
     bool OpenAndCheck();
     bool Refill();
+    void ReportContentsOfAnEmptyFile();
     bool Fail(const std::string& reason);
 
     const SourceSpan& span_;

@@ -17,6 +17,7 @@ public:
 
     // `folderPath` is the folder the storage stands for when it tells one, else "".
     HRESULT ScanFolder(IStorage* storage, int parent, const std::string& shownAs, const std::string& folderPath);
+    bool FoundBadName() const { return badName_; }
 
 private:
     HRESULT ScanElement(IStorage* storage, const STATSTG& stat, int parent, const std::string& folderShownAs,
@@ -28,6 +29,7 @@ private:
     Stash& stash_;
     ProgressSinks& sinks_;
     std::vector<ScannedElement>* elements_;
+    bool badName_ = false;
 };
 
 // The path an object of the folder storage tells, or "" for any other object.
@@ -45,21 +47,6 @@ std::string Join(const std::string& folder, const std::string& name) {
     if (folder.empty()) return name;
     if (folder.back() == '/') return folder + name;
     return folder + "/" + name;
-}
-
-// Characters Joliet cannot hold; libisofs writes them as '_'.
-bool IsJolietReplaced(OLECHAR c) {
-    return c == u'*' || c == u':' || c == u';' || c == u'?' || c == u'\\';
-}
-
-void ReportReplacedCharacters(const OLECHAR* name, const std::string& shownAs) {
-    bool changed = false;
-    for (const OLECHAR* c = name; *c && !changed; ++c) changed = IsJolietReplaced(*c);
-    if (!changed) return;
-    std::u16string stored(name);
-    for (char16_t& c : stored)
-        if (IsJolietReplaced(c)) c = u'_';
-    ReportDiagnostic(shownAs, "stored on the disc as " + NarrowFromWide(stored.c_str()));
 }
 
 HRESULT Scanner::ScanFolder(IStorage* storage, int parent, const std::string& shownAs,
@@ -94,12 +81,13 @@ HRESULT Scanner::ScanElement(IStorage* storage, const STATSTG& stat, int parent,
     element.parent = parent;
     element.name = NarrowFromWide(stat.pwcsName);
     element.shownAs = Join(folderShownAs, element.name);
+    // A name the disc cannot hold fails the walk at its end, so that every such name is told.
     std::string why;
     if (!IsAcceptableJolietName(stat.pwcsName, &why)) {
         ReportDiagnostic(element.shownAs, why);
-        return IMAPI_E_BADJOLIETNAME;
+        badName_ = true;
+        return S_OK;
     }
-    ReportReplacedCharacters(stat.pwcsName, element.shownAs);
     if (stat.type == STGTY_STORAGE) return ScanSubfolder(storage, stat.pwcsName, std::move(element));
     element.modified = stat.mtime;
     if (stat.type == STGTY_STREAM && !folderPath.empty()) {
@@ -193,5 +181,6 @@ HRESULT ScanStorage(IStorage* storage, Stash& stash, ProgressSinks& sinks, std::
     if (!storage) return E_POINTER;
     Scanner scanner(stash, sinks, elements);
     std::string path = FileSystemPathOf(storage);
-    return scanner.ScanFolder(storage, -1, path, path);
+    HRESULT hr = scanner.ScanFolder(storage, -1, path, path);
+    return SUCCEEDED(hr) && scanner.FoundBadName() ? IMAPI_E_BADJOLIETNAME : hr;
 }

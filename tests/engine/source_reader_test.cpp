@@ -109,6 +109,13 @@ TEST(SourceReader, RefusesAFileThatChangedBeforeItWasOpened) {
              mkdir(path.c_str(), 0755);
          },
          "no longer a regular file"},
+        // Opened the plain way, a FIFO with no writer would never answer.
+        {"became a FIFO",
+         [](const std::string& path) {
+             unlink(path.c_str());
+             mkfifo(path.c_str(), 0644);
+         },
+         "no longer a regular file"},
     };
     for (const Case& c : cases) {
         TempDir dir;
@@ -154,6 +161,26 @@ TEST(SourceReader, FailsWhenTheFileChangesWhileItIsRead) {
         EXPECT_NE(std::string::npos, diagnostics.find("cannot read " + span.path)) << c.what << ": " << diagnostics;
         EXPECT_NE(std::string::npos, diagnostics.find(c.reason)) << c.what << ": " << diagnostics;
     }
+}
+
+// A file the system makes as it is read tells a size of 0; its contents had no room on the disc.
+TEST(SourceReader, StoresAFileOfSizeZeroWithContentsEmptyAndSaysSo) {
+    SourceSpan span = WholeFile("/proc/self/status", 0);
+    SourceReader reader(span, kSmallChunk);
+    DiagnosticsCaptureBegin();
+    ASSERT_TRUE(reader.Open());
+    bool failed = false;
+    EXPECT_EQ("", ReadAll(reader, 2048, &failed));
+    EXPECT_FALSE(failed);
+    std::string diagnostics = DiagnosticsCaptureEnd();
+    EXPECT_NE(std::string::npos, diagnostics.find("/proc/self/status: stored as an empty file")) << diagnostics;
+
+    TempDir dir;
+    SourceSpan empty = WholeFile(dir.WriteFile("empty", ""), 0);
+    SourceReader emptyReader(empty, kSmallChunk);
+    DiagnosticsCaptureBegin();
+    ASSERT_TRUE(emptyReader.Open());
+    EXPECT_EQ("", DiagnosticsCaptureEnd());  // a file that is really empty is nothing to report
 }
 
 TEST(SourceReader, RefusesAStashShorterThanTheStagedRange) {

@@ -106,6 +106,23 @@ TEST(DiskFreeSpace, IsoImageReportsItsVolumeAndNoFreeSpace) {
     EXPECT_EQ(sizes.free, 0u);
 }
 
+// A boot sector alone that claims a FAT32 table of 8 TiB: the free space is counted in what the
+// image holds, instead of the whole claimed table being allocated and read.
+TEST(DiskFreeSpace, ATableLargerThanTheImageIsReadOnlyAsFarAsTheImageGoes) {
+    TempDeviceMap map;
+    std::string sector(512, '\0');
+    const unsigned char fields[][2] = {{0, 0xEB}, {1, 0x58}, {2, 0x90}, {12, 0x10},  // 4096 bytes a sector
+                                       {13, 128}, {14, 1}, {16, 1}, {21, 0xF8},   // clusters, reserved, FATs, media
+                                       {32, 0xFF}, {33, 0xFF}, {34, 0xFF}, {35, 0xFF},  // sectors
+                                       {36, 0xFF}, {37, 0xFF}, {38, 0xFF}, {39, 0x7F}}; // sectors a FAT
+    for (const auto& field : fields) sector[field[0]] = static_cast<char>(field[1]);
+    map.Map('a', map.files().WriteFile("claims.img", sector + std::string(8192, '\0')));
+    Sizes sizes = AskSizes("a:\\");
+    ASSERT_TRUE(sizes.ok) << sizes.error;
+    EXPECT_EQ(sizes.total, ((0xFFFFFFFFull - 1 - 0x7FFFFFFFull) / 128) * 128 * 4096);
+    EXPECT_EQ(sizes.free, (4608ull / 4 - 2) * 128 * 4096);  // the zero entries after the reserved sector
+}
+
 TEST(DiskFreeSpace, FailsWithoutAFileSystemItKnows) {
     TempDeviceMap map;
     map.Map('a', map.files().WriteFile("zeros.img", std::string(1474560, '\0')));

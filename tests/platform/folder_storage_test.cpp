@@ -295,6 +295,38 @@ TEST(FolderStorage, FollowsLinksButNeverBackUp) {
     EXPECT_EQ(CountLines(diagnostics), 3);
 }
 
+// A link to a folder above the staged one is no loop of the walk, yet following it would list the
+// staged folder again, or the whole file system for a link to "/".
+TEST(FolderStorage, SkipsLinksToFoldersThatContainTheListedOne) {
+    TempDir dir;
+    dir.WriteFile("top/sub/real.txt", "1");
+    const std::string top = dir.path() + "/top";
+    const struct {
+        const char* link;
+        std::string target;
+    } links[] = {
+        {"/to-root", "/"},
+        {"/to-parent", ".."},
+        {"/sub/to-temp", dir.path()},
+        {"/sub/to-top", "../../top"},
+    };
+    for (const auto& link : links) ASSERT_EQ(symlink(link.target.c_str(), (top + link.link).c_str()), 0) << link.link;
+
+    DiagnosticsCaptureBegin();
+    IStorage* storage = BindFolder(top);
+    std::vector<std::string> paths;
+    Walk(storage, "", &paths);
+    storage->Release();
+    std::string diagnostics = DiagnosticsCaptureEnd();
+
+    EXPECT_EQ(paths, (std::vector<std::string>{"sub", "sub/real.txt"}));
+    for (const auto& link : links)
+        EXPECT_NE(diagnostics.find(top + link.link + ": leads back to a folder that contains it; skipped\n"),
+                  std::string::npos)
+            << link.link << ": " << diagnostics;
+    EXPECT_EQ(CountLines(diagnostics), 4);
+}
+
 TEST(FolderStorage, SkipsFifosWithoutBlockingAndSaysSo) {
     TempDir dir;
     dir.WriteFile("plain", "");

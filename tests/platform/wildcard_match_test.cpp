@@ -48,6 +48,20 @@ TEST(WildcardMatch, FollowsThePlatformRules) {
         EXPECT_EQ(MatchesWildcard(c.pattern, c.name), c.matches) << c.pattern << " vs " << c.name;
 }
 
+// A pattern of any length is matched without deep calls: a long run of stars once overflowed the
+// stack, one call per character.
+TEST(WildcardMatch, TakesPatternsOfManyWildcards) {
+    const std::string stars(130000, '*');
+    EXPECT_TRUE(MatchesWildcard(stars, "report.txt"));
+    EXPECT_TRUE(MatchesWildcard(stars + ".txt", "report.txt"));
+    EXPECT_FALSE(MatchesWildcard(stars + ".bin", "report.txt"));
+    std::string starsAndLetters;
+    for (int i = 0; i < 65000; ++i) starsAndLetters += "*a";
+    EXPECT_FALSE(MatchesWildcard(starsAndLetters, std::string(200, 'a')));
+    EXPECT_TRUE(MatchesWildcard(starsAndLetters.substr(0, 200), std::string(150, 'a')));
+    EXPECT_TRUE(MatchesWildcard(std::string(5000, '?'), "a?c"));
+}
+
 TEST(WildcardMatch, KnowsWhatIsAWildcard) {
     EXPECT_TRUE(HasWildcard("a*"));
     EXPECT_TRUE(HasWildcard("a?"));

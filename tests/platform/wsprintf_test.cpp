@@ -35,6 +35,17 @@ TEST(Wsprintf, StopsAt1024BytesWithTheTerminator) {
     EXPECT_EQ(out[1024], '#');
 }
 
+// Widths beyond the output, written or passed, pad only up to the cut instead of building gigabytes.
+TEST(Wsprintf, HugeWidthsPadOnlyToTheLimit) {
+    char out[1100];
+    EXPECT_EQ(wsprintfA(out, "%4000000000d", 7), 1023);
+    EXPECT_EQ(std::string(out), std::string(1023, ' '));
+    EXPECT_EQ(wsprintfA(out, "%-*d|", 2000000000, 7), 1023);
+    EXPECT_EQ(out[0], '7');
+    EXPECT_EQ(wsprintfA(out, "%.99999999999s|%05d", "abc", 42), 9);
+    EXPECT_STREQ(out, "abc|00042");
+}
+
 TEST(Wsprintf, NeverCutsInsideACharacter) {
     char out[1100];
     std::string text = std::string(1022, 'x') + "\xC3\xA4";  // the "ä" would end at byte 1024

@@ -4,6 +4,7 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <vector>
 
@@ -32,7 +33,15 @@ DWORD ErrorOfLastCall() { return Win32ErrorFromErrno(errno); }
 DWORD MeasureFat(int fd, const FatGeometry& geometry, bool wantFree, VolumeSize* size) {
     size->totalBytes = FatTotalBytes(geometry);
     if (!wantFree) return ERROR_SUCCESS;
-    std::vector<unsigned char> table(FatTableBytes(geometry));
+    // A boot sector may claim a table far larger than the volume: only what the volume holds is read.
+    uint64_t tableBytes = FatTableBytes(geometry);
+    const off_t end = lseek(fd, 0, SEEK_END);
+    if (end >= 0) {
+        const uint64_t offset = FatTableOffset(geometry);
+        const uint64_t held = static_cast<uint64_t>(end) > offset ? static_cast<uint64_t>(end) - offset : 0;
+        tableBytes = std::min(tableBytes, held);
+    }
+    std::vector<unsigned char> table(tableBytes);
     ssize_t got = ReadAt(fd, table.data(), table.size(), FatTableOffset(geometry));
     if (got < 0) return ErrorOfLastCall();
     uint32_t freeClusters = CountFreeFatClusters(geometry, table.data(), static_cast<size_t>(got));

@@ -33,52 +33,45 @@ std::vector<PatternUnit> TranslatePattern(const std::u16string& pattern) {
     return units;
 }
 
-class Matcher {
-public:
-    Matcher(std::vector<PatternUnit> pattern, std::u16string name)
-        : pattern_(std::move(pattern)), name_(std::move(name)),
-          memo_((pattern_.size() + 1) * (name_.size() + 1), kUnknown) {
-        lastDot_ = name_.rfind(u'.');
-    }
-
-    bool Matches() { return MatchFrom(0, 0); }
-
-private:
-    static constexpr signed char kUnknown = -1;
-
-    bool MatchFrom(size_t p, size_t n) {
-        signed char& known = memo_[p * (name_.size() + 1) + n];
-        if (known == kUnknown) known = Compute(p, n) ? 1 : 0;
-        return known == 1;
-    }
-
-    bool Compute(size_t p, size_t n) {
-        bool atEnd = n == name_.size();
-        if (p == pattern_.size()) return atEnd;
-        const PatternUnit& unit = pattern_[p];
-        switch (unit.token) {
-        case Token::Star:
-            return MatchFrom(p + 1, n) || (!atEnd && MatchFrom(p, n + 1));
-        case Token::DosStar:
-            // Any run of characters that does not take the name's last dot.
-            return MatchFrom(p + 1, n) || (!atEnd && n != lastDot_ && MatchFrom(p, n + 1));
-        case Token::DosQuestion:
-            if (atEnd || name_[n] == u'.') return MatchFrom(p + 1, n);
-            return MatchFrom(p + 1, n + 1);
-        case Token::DosDot:
-            if (atEnd) return MatchFrom(p + 1, n);
-            return name_[n] == u'.' && MatchFrom(p + 1, n + 1);
-        case Token::Literal:
-            return !atEnd && FoldAscii(name_[n]) == unit.character && MatchFrom(p + 1, n + 1);
+// Whether the pattern matches the whole name. The table is filled from the end of the pattern
+// back to its start, one pattern unit at a time, keeping only the row of the unit after the
+// current one: time is the pattern's length times the name's, and memory the name's, however many
+// stars the pattern holds.
+bool MatchUnits(const std::vector<PatternUnit>& pattern, const std::u16string& name) {
+    const size_t length = name.size();
+    const size_t lastDot = name.rfind(u'.');
+    // after[n]: whether the rest of the pattern (past the current unit) matches name[n...].
+    std::vector<char> after(length + 1, 0), here(length + 1, 0);
+    after[length] = 1;  // the empty pattern matches the end of the name only
+    for (size_t p = pattern.size(); p-- > 0;) {
+        const PatternUnit& unit = pattern[p];
+        for (size_t n = length + 1; n-- > 0;) {
+            const bool atEnd = n == length;
+            bool matches = false;
+            switch (unit.token) {
+            case Token::Star:
+                matches = after[n] || (!atEnd && here[n + 1]);
+                break;
+            case Token::DosStar:
+                // Any run of characters that does not take the name's last dot.
+                matches = after[n] || (!atEnd && n != lastDot && here[n + 1]);
+                break;
+            case Token::DosQuestion:
+                matches = atEnd || name[n] == u'.' ? after[n] : after[n + 1];
+                break;
+            case Token::DosDot:
+                matches = atEnd ? after[n] : name[n] == u'.' && after[n + 1];
+                break;
+            case Token::Literal:
+                matches = !atEnd && FoldAscii(name[n]) == unit.character && after[n + 1];
+                break;
+            }
+            here[n] = matches ? 1 : 0;
         }
-        return false;
+        after.swap(here);
     }
-
-    std::vector<PatternUnit> pattern_;
-    std::u16string name_;
-    std::vector<signed char> memo_;
-    size_t lastDot_;
-};
+    return after[0] != 0;
+}
 
 }  // namespace
 
@@ -87,5 +80,5 @@ bool HasWildcard(const std::string& pattern) { return pattern.find_first_of("*?"
 bool MatchesWildcard(const std::string& pattern, const std::string& name) {
     std::u16string widePattern = Utf8ToUtf16(pattern.data(), pattern.size());
     std::u16string wideName = Utf8ToUtf16(name.data(), name.size());
-    return Matcher(TranslatePattern(widePattern), std::move(wideName)).Matches();
+    return MatchUnits(TranslatePattern(widePattern), wideName);
 }

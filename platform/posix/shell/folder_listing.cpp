@@ -11,6 +11,7 @@
 #include <set>
 
 #include "platform/diagnostics.h"
+#include "shell/containing_folders.h"
 #include "shell/ntfs_name_order.h"
 #include "shell/path_text.h"
 #include "shell/storage_errors.h"
@@ -60,8 +61,18 @@ bool MayRead(int folderFd, const std::string& folder, const std::string& name, E
     return false;
 }
 
+// A folder entry that is the listed folder or one above it, on the file system or in the walk, would
+// take the walk round in a loop or up into the whole file system (a link to "/").
+bool LeadsBackUp(int folderFd, const FolderIdentity& identity, const std::vector<FolderIdentity>& ancestors,
+                 std::vector<FolderIdentity>* containing) {
+    if (IsAncestor(identity, ancestors)) return true;
+    if (containing->empty()) *containing = ContainingFolders(folderFd);
+    return IsAncestor(identity, *containing);
+}
+
 bool AcceptEntry(int folderFd, const std::string& folder, const std::string& name,
-                 const std::vector<FolderIdentity>& ancestors, FolderEntry* entry) {
+                 const std::vector<FolderIdentity>& ancestors, std::vector<FolderIdentity>* containing,
+                 FolderEntry* entry) {
     bool valid = false;
     entry->name = Utf8ToUtf16(name.data(), name.size(), &valid);
     if (!valid) {
@@ -74,7 +85,7 @@ bool AcceptEntry(int folderFd, const std::string& folder, const std::string& nam
         ReportSkipped(folder, name, std::string("not a file or folder but ") + DescribeKind(kind));
         return false;
     }
-    if (kind == EntryKind::Folder && IsAncestor(entry->status.identity, ancestors)) {
+    if (kind == EntryKind::Folder && LeadsBackUp(folderFd, entry->status.identity, ancestors, containing)) {
         ReportSkipped(folder, name, "leads back to a folder that contains it");
         return false;
     }
@@ -94,11 +105,12 @@ HRESULT ListFolder(const std::string& path, const std::vector<FolderIdentity>& a
         return StorageErrorFromErrno(error);
     }
     entries->clear();
+    std::vector<FolderIdentity> containing;  // read when the first folder entry asks
     errno = 0;
     while (const struct dirent* found = readdir(folder)) {
         std::string name = found->d_name;
         FolderEntry entry;
-        if (name != "." && name != ".." && AcceptEntry(fd, path, name, ancestors, &entry))
+        if (name != "." && name != ".." && AcceptEntry(fd, path, name, ancestors, &containing, &entry))
             entries->push_back(std::move(entry));
         errno = 0;
     }

@@ -1,6 +1,7 @@
 // wsprintfA: the platform's small formatter. It knows integers, characters and strings (no floating
 // point), and writes at most 1024 bytes, the terminating zero included; longer output is cut, never
 // inside a UTF-8 character.
+#include <algorithm>
 #include <cstdarg>
 #include <cstring>
 #include <string>
@@ -71,12 +72,15 @@ const char* ReadFieldSpec(const char* at, FieldSpec* field, va_list* arguments) 
         field->width = width > 0 ? static_cast<size_t>(width) : 0;
         ++at;
     }
-    for (; *at >= '0' && *at <= '9'; ++at) field->width = field->width * 10 + static_cast<size_t>(*at - '0');
+    for (; *at >= '0' && *at <= '9'; ++at)
+        field->width = std::min(field->width * 10 + static_cast<size_t>(*at - '0'), kOutputLimit);
     if (*at == '.') {
         field->hasPrecision = true;
         for (++at; *at >= '0' && *at <= '9'; ++at)
-            field->precision = field->precision * 10 + static_cast<size_t>(*at - '0');
+            field->precision = std::min(field->precision * 10 + static_cast<size_t>(*at - '0'), kOutputLimit);
     }
+    // No field is wider than the output: a width of billions would only be padding that is cut.
+    field->width = std::min(field->width, kOutputLimit);
     return at;
 }
 

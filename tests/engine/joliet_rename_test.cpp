@@ -1,0 +1,133 @@
+// Names the disc cannot hold as they are: every element whose name changes on the disc is told with
+// the name a reader really finds there, and every name too long for the disc is told before nothing
+// is staged.
+#include <map>
+#include <set>
+#include <sstream>
+
+#include <gtest/gtest.h>
+
+#include "engine/engine_fakes.h"
+#include "engine/engine_harness.h"
+#include "platform/diagnostics.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+using ImageRun = ImageRecorderRun<LoggingSink>;
+
+std::string Sha256Of(const std::string& bytes) {
+    TempDir dir;
+    return RunProgram("/usr/bin/sha256sum", {dir.WriteFile("bytes", bytes)}).output.substr(0, 64);
+}
+
+std::u16string Wide(const std::string& text) { return std::u16string(text.begin(), text.end()); }
+
+// The paths of the listing's files and folders.
+std::set<std::string> ListedPaths(const std::string& listing) {
+    std::set<std::string> paths;
+    std::istringstream lines(listing);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("dir ", 0) == 0) paths.insert(line.substr(4));
+        if (line.rfind("file ", 0) == 0) {
+            std::string rest = line.substr(5);
+            rest.resize(rest.rfind(' '));  // the digest
+            rest.resize(rest.rfind(' '));  // the size
+            paths.insert(rest);
+        }
+    }
+    return paths;
+}
+
+// "quarrend: <staged path>: stored on the disc as <disc path>" lines, as a map.
+std::map<std::string, std::string> Renames(const std::string& diagnostics) {
+    const std::string marker = ": stored on the disc as ";
+    std::map<std::string, std::string> renames;
+    std::istringstream lines(diagnostics);
+    for (std::string line; std::getline(lines, line);) {
+        size_t at = line.find(marker);
+        if (at == std::string::npos) continue;
+        size_t start = line.find(": ") + 2;
+        renames[line.substr(start, at - start)] = line.substr(at + marker.size());
+    }
+    return renames;
+}
+
+TEST_F(ImageRun, TellsEachChangedNameAsTheDiscHoldsIt) {
+    std::vector<std::string> staged;
+    TreeStorage* top = TreeStorage::Create();
+    auto add = [&](TreeStorage* folder, const std::string& prefix, const std::string& name) {
+        folder->AddBytes(Wide(name), name);
+        staged.push_back(prefix + name);
+    };
+    // Five names that all become a_b.txt, beside names of the forms they could be numbered to.
+    for (const char* name : {"a*b.txt", "a:b.txt", "a;b.txt", "a?b.txt", "a\\b.txt", "a_b.txt", "a_b0.txt"})
+        add(top, "/", name);
+    // More than ten alike: the numbers take two digits.
+    const char replaced[] = "*:;?";
+    for (int i = 0; i < 12; ++i) add(top, "/", std::string("p") + replaced[i % 4] + "q" + replaced[i / 4] + "r");
+    // Folders alike, and changed names beneath them.
+    for (const char* name : {"x:y.d", "x;y.d"}) {
+        TreeStorage* folder = top->AddFolder(Wide(name));
+        staged.push_back(std::string("/") + name);
+        add(folder, std::string("/") + name + "/", "in?side");
+        add(folder, std::string("/") + name + "/", "plain");
+    }
+    add(top, "/", "unchanged.txt");
+    ASSERT_EQ(S_OK, engine.Stage(top));
+    DiagnosticsCaptureBegin();
+    ASSERT_EQ(S_OK, engine.master->RecordDisc(FALSE, FALSE));
+    std::string diagnostics = DiagnosticsCaptureEnd();
+
+    std::map<std::string, std::string> renames = Renames(diagnostics);
+    // a_b0.txt is taken by a name of its own; a_b.txt is numbered with the names it now equals.
+    EXPECT_EQ("/a_b1.txt", renames["/a*b.txt"]) << diagnostics;
+    EXPECT_EQ("/a_b6.txt", renames["/a_b.txt"]) << diagnostics;
+    EXPECT_EQ(0u, renames.count("/a_b0.txt")) << diagnostics;
+    EXPECT_EQ(0u, renames.count("/unchanged.txt")) << diagnostics;
+    // What a reader finds is exactly the staged paths, each under the name it was told.
+    std::set<std::string> expected;
+    for (const std::string& path : staged) {
+        std::string folder = path.substr(0, path.rfind('/'));
+        std::string name = path.substr(path.rfind('/'));
+        std::string onDisc = renames.count(path) ? renames[path] : path;
+        if (!folder.empty() && renames.count(folder)) onDisc = renames[folder] + name;
+        if (renames.count(path)) onDisc = renames[path];
+        expected.insert(onDisc);
+    }
+    std::string listing = ListImage(target);
+    EXPECT_EQ(expected, ListedPaths(listing)) << diagnostics;
+    // And each name holds the element it was told for (every file holds its own name).
+    for (const auto& rename : renames) {
+        std::string name = rename.first.substr(rename.first.rfind('/') + 1);
+        if (rename.first.find(".d/") == std::string::npos && name.find(".d") != std::string::npos) continue;
+        EXPECT_NE(std::string::npos, listing.find("file " + rename.second + " " + std::to_string(name.size()) + " " +
+                                                  Sha256Of(name)))
+            << rename.first << " -> " << rename.second << "\n" << listing;
+    }
+}
+
+TEST_F(ImageRun, NamesEveryNameTooLongForTheDisc) {
+    const std::string first(104, 'f'), second(110, 's'), third(120, 't');
+    TreeStorage* top = TreeStorage::Create();
+    top->AddBytes(Wide(first), "1");
+    top->AddBytes(u"fine", "kept out too");
+    top->AddFolder(u"folder")->AddBytes(Wide(second), "2");
+    top->AddFolder(Wide(third));
+    DiagnosticsCaptureBegin();
+    EXPECT_EQ(IMAPI_E_BADJOLIETNAME, engine.Stage(top));
+    std::string diagnostics = DiagnosticsCaptureEnd();
+    const struct {
+        std::string path;
+        int length;
+    } expected[] = {{first, 104}, {"folder/" + second, 110}, {third, 120}};
+    for (const auto& name : expected)
+        EXPECT_NE(std::string::npos,
+                  diagnostics.find(name.path + ": name of " + std::to_string(name.length) + " characters"))
+            << name.path << ": " << diagnostics;
+    LONG used = -1;
+    engine.joliet->GetUsedDataBlocks(&used);
+    EXPECT_EQ(0, used);
+}
+
+}  // namespace

@@ -1,0 +1,16 @@
+// The boot image's emulation type from any image file: one of the three types, for every size and
+// content.
+#include <cstdlib>
+
+#include "fuzz/fuzz_input.h"
+#include "mastering/boot_image.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static ScratchFile image("boot.img");
+    image.Write(data, size);
+    BYTE type = DetectEmulationType(image.path().c_str());
+    if (type != kNoEmulation && type != kFloppy12Emulation && type != kFloppy144Emulation) abort();
+    const bool floppy = size >= 26 && (data[25] == 0 && (data[24] == 15 || data[24] == 18));
+    if (floppy != (type != kNoEmulation)) abort();
+    return 0;
+}
