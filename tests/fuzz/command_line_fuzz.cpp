@@ -8,7 +8,7 @@
 #include <cstring>
 
 #include "frontend/command_line.h"
-#include "frontend/options.h"
+#include "records/options.h"
 #include "fuzz/fuzz_input.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
