@@ -117,6 +117,33 @@ TEST(BurnDriveFailures, AWriteEndsByCancelSourceAndLibburnsVerdict) {
     }
 }
 
+TEST(BurnDriveFailures, AnotherWriteTypeIsTriedOnlyWhenNothingReachedABlankMedium) {
+    struct Case {
+        const char* name;
+        bool cancelled, sourceFailed, wroteWell, imageDone, imageUntouched, stillBlank;
+        bool retry;
+    };
+    const Case cases[] = {
+        {"refused before any data", false, false, false, false, true, true, true},
+        {"refused, libburn still says well", false, false, true, false, true, true, true},
+        {"refused, medium no longer blank", false, false, false, false, true, false, false},
+        {"failed after data was fed", false, false, false, false, false, true, false},
+        {"written", false, false, true, true, false, false, false},
+        {"cancelled before any data", true, false, false, false, true, true, false},
+        {"image broke", false, true, false, false, true, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteEnding ending;
+        ending.cancelled = c.cancelled;
+        ending.sourceFailed = c.sourceFailed;
+        ending.wroteWell = c.wroteWell;
+        ending.imageDone = c.imageDone;
+        ending.imageUntouched = c.imageUntouched;
+        EXPECT_EQ(c.retry, WorthAnotherWriteType(ending, c.stillBlank));
+    }
+}
+
 TEST(BurnDriveFailures, AnEraseFailsWhenLibburnSaysSoOrRefusesWithAMessage) {
     EXPECT_EQ(S_OK, EraseOutcome(true, {}));
     EXPECT_EQ(S_OK, EraseOutcome(true, {Message("WARNING", "slow")}));

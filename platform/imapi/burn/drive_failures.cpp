@@ -93,6 +93,11 @@ HRESULT WriteOutcome(const WriteEnding& ending, const std::vector<LibburnMessage
     return MentionsUnderrun(messages) ? IMAPI_E_LOSS_OF_STREAMING : IMAPI_E_GENERIC;
 }
 
+bool WorthAnotherWriteType(const WriteEnding& ending, bool mediumStillBlank) {
+    if (ending.cancelled || ending.sourceFailed || (ending.wroteWell && ending.imageDone)) return false;
+    return ending.imageUntouched && mediumStillBlank;
+}
+
 HRESULT EraseOutcome(bool wroteWell, const std::vector<LibburnMessage>& messages) {
     if (!wroteWell || AnyAtLeast(messages, "SORRY")) return IMAPI_E_GENERIC;
     return S_OK;

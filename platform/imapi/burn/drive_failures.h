@@ -35,13 +35,18 @@ ErasePlan PlanErase(const MediumFacts& facts, bool erasable, bool full);
 HRESULT WriteRefusal(const MediumFacts& facts, uint64_t imageBytes);
 
 struct WriteEnding {
-    bool cancelled = false;    // the user asked to stop
-    bool sourceFailed = false; // the image could not be read to its end
-    bool wroteWell = false;    // burn_drive_wrote_well
-    bool imageDone = false;    // the whole image was handed to libburn
+    bool cancelled = false;       // the user asked to stop
+    bool sourceFailed = false;    // the image could not be read to its end
+    bool wroteWell = false;       // burn_drive_wrote_well
+    bool imageDone = false;       // the whole image was handed to libburn
+    bool imageUntouched = false;  // libburn never asked for a byte of the image
 };
 
 // The result of a write that was started.
 HRESULT WriteOutcome(const WriteEnding& ending, const std::vector<LibburnMessage>& messages);
+// Whether a write that failed may be tried again with another write type: the drive refused the
+// type before any data reached it (a drive without RESERVE TRACK refuses SAO on DVD+R that way) and
+// the medium is still blank. A cancel or a broken image ends the write whatever the type.
+bool WorthAnotherWriteType(const WriteEnding& ending, bool mediumStillBlank);
 // The result of an erase that was started: it failed when libburn says so or refused with a message.
 HRESULT EraseOutcome(bool wroteWell, const std::vector<LibburnMessage>& messages);

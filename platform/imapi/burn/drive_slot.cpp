@@ -10,12 +10,22 @@ DriveSlot::DriveSlot(burn::burn_drive* drive, DriveIdentity identity)
 HRESULT DriveSlot::Grab(GrabMode mode) {
     if (grabbed_) return S_OK;
     ReportMessages();
-    bool use = mode == GrabMode::kUse;
-    int grabbed = burn::burn_drive_grab(drive_, use ? 1 : 0);
-    std::vector<LibburnMessage> messages = use ? ReportMessages() : TakeLibburnMessages();
+    bool load = mode == GrabMode::kUse;
+    int grabbed = burn::burn_drive_grab(drive_, load ? 1 : 0);
+    std::vector<LibburnMessage> messages = mode == GrabMode::kLook ? TakeLibburnMessages() : ReportMessages();
     if (grabbed != 1) return GrabFailure(messages);
     grabbed_ = true;
+    loaded_ = load;
     return S_OK;
+}
+
+HRESULT DriveSlot::LoadIfEmpty() {
+    if (!grabbed_ || loaded_ || burn::burn_disc_get_status(drive_) != burn::BURN_DISC_EMPTY) return S_OK;
+    burn::burn_drive_release(drive_, 0);
+    grabbed_ = false;
+    HRESULT result = Grab(GrabMode::kUse);
+    if (FAILED(result)) holder_ = nullptr;
+    return result;
 }
 
 void DriveSlot::Release(bool eject) {
@@ -33,7 +43,10 @@ std::vector<LibburnMessage> DriveSlot::ReportMessages() const {
 }
 
 DriveUse::DriveUse(DriveSlot& slot, GrabMode mode) : slot_(slot) {
-    if (slot.Grabbed()) return;
+    if (slot.Grabbed()) {
+        if (mode == GrabMode::kUse) result_ = slot.LoadIfEmpty();
+        return;
+    }
     result_ = slot.Grab(mode);
     temporary_ = SUCCEEDED(result_);
 }

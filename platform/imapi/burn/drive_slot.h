@@ -12,9 +12,10 @@
 #include "platform/imapi/burn/libburn_api.h"
 #include "platform/imapi/burn/libburn_messages.h"
 
-// How a drive is grabbed: to use its disc (the tray is closed, problems are reported), or to look at
-// it in passing (the tray is left alone, and a drive that is busy elsewhere is quietly left alone).
-enum class GrabMode { kUse, kLook };
+// How a drive is grabbed: to use its disc (the tray is closed, problems are reported), to hold it
+// for later use (the tray is left as it is, problems are reported), or to look at it in passing (the
+// tray is left alone, and a drive that is busy elsewhere is quietly left alone).
+enum class GrabMode { kUse, kHold, kLook };
 
 class DriveSlot {
 public:
@@ -29,6 +30,9 @@ public:
     // The rest is called with Mutex() held.
     bool Grabbed() const { return grabbed_; }
     HRESULT Grab(GrabMode mode);
+    // A drive held with its tray left alone and no medium seen is grabbed again with the tray
+    // closed, so that a write or an erase finds the disc the user put in.
+    HRESULT LoadIfEmpty();
     void Release(bool eject);
     const void* Holder() const { return holder_; }
     void SetHolder(const void* holder) { holder_ = holder; }
@@ -40,6 +44,7 @@ private:
     const DriveIdentity identity_;
     std::mutex mutex_;
     bool grabbed_ = false;
+    bool loaded_ = false;  // grabbed with the tray closed
     const void* holder_ = nullptr;
 };
 

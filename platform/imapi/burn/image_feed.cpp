@@ -55,6 +55,11 @@ bool ImageFeed::Complete() {
     return delivered_ == size_;
 }
 
+bool ImageFeed::Untouched() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return delivered_ == 0 && !failed_;
+}
+
 off_t ImageFeed::Size() const {
     off_t fixed = fixedSize_;
     return fixed > 0 ? fixed : static_cast<off_t>(size_);

@@ -22,6 +22,8 @@ public:
     bool Failed() const { return failed_; }
     // Every byte of the image was handed out.
     bool Complete();
+    // Not a byte was asked for: the image can still be fed from its start to another write.
+    bool Untouched();
 
 private:
     explicit ImageFeed(ImageSource& source);

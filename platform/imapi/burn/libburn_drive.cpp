@@ -27,7 +27,9 @@ HRESULT LibburnDrive::Open() {
     std::lock_guard<std::mutex> lock(slot_->Mutex());
     if (slot_->Holder() == this) return S_OK;
     if (slot_->Holder() != nullptr) return IMAPI_E_DEVICE_STILL_IN_USE;
-    HRESULT result = slot_->Grab(GrabMode::kUse);
+    // Holding the drive leaves its tray alone: a report shows an open tray as no medium; a write
+    // or an erase closes it.
+    HRESULT result = slot_->Grab(GrabMode::kHold);
     if (SUCCEEDED(result)) slot_->SetHolder(this);
     return result;
 }

@@ -30,6 +30,8 @@ private:
     HRESULT BlankDisc(bool full);
     HRESULT ZeroFill(const MediumFacts& facts, bool full);
     HRESULT WriteImage(ImageSource& source, const MediumFacts& facts, const WriteProgress& progress);
+    HRESULT WriteAs(burn::burn_write_types type, ImageSource& source, const WriteProgress& progress, bool* retry);
+    bool MediumStillBlank();
     void ApplyRequestedSpeed(int profile);
     // After an erase or a write libburn's view of the medium is stale; a drive that stays grabbed
     // must look again.

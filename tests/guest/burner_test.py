@@ -1,0 +1,289 @@
+"""quarrend on a real DVD burner behind a real kernel, in one guest boot.
+
+tgtd (user-space SCSI target, MMC emulation, listening on 127.0.0.1 only) serves two drives over
+iSCSI; qemu passes them to the guest as scsi-generic devices on virtio-scsi, and the guest's sr and
+sg drivers make them /dev/sr0 (D:) and /dev/sr1 (E:). An empty backing file is a blank DVD+R; after
+CLOSE TRACK tgt turns it into a DVD-ROM holding what was written. tgt has no RESERVE TRACK, so the
+drive refuses libburn's SAO write and takes TAO: the burn passes only when the write falls back.
+
+The guest reports on the blank disc, burns a small tree and ejects, reports on the empty drive,
+tries the written disc again (refused, nothing changed), and cancels a burn on E: with SIGINT. The
+host then reads D:'s disc with pycdlib."""
+
+import datetime
+import fcntl
+import hashlib
+import io
+import os
+import socket
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+import pycdlib
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import guest_vm  # noqa: E402
+
+QUARREND = os.environ.get("QUARREND", "quarrend")
+IQN = "iqn.2026-01.test.quarrend:burner"
+LABEL = "GUESTDISC"
+# 4,590,208 KB: tgt's blank DVD+R.
+BLANK_DVD_KB = 4590208
+
+# Modification times of the staged entries (UTC), one per file, so that a date taken from the
+# wrong file shows.
+FIRST_DATE = datetime.datetime(2003, 4, 5, 6, 7, 8, tzinfo=datetime.timezone.utc)
+
+STEPS = r"""
+step info-blank quarrend -info -r:d
+step burn quarrend -v -r:d -l:GUESTDISC -eject /staging/*
+step info-ejected quarrend -info -r:d
+step load sg_start --load /dev/sr0
+step written-before sha256sum /dev/sr0
+step burn-again quarrend -v -r:d -l:OTHERDISC /second/*
+step written-after sha256sum /dev/sr0
+step mtimes sh -c 'cd /staging && find . -type f | sort | while read f; do echo "$(stat -c %Y "$f") $f"; done'
+
+# Ctrl-C: SIGINT to quarrend in the foreground (a background job would ignore it) once it has
+# read 40 MB of the 96 MB file: libisofs's and libburn's buffers hold 12 MB, so the drive is
+# writing by then. (Its output goes to a file and arrives only at its end.)
+cancel_burn() {
+  ( i=0
+    while [ $i -lt 1200 ]; do
+      pid=$(pidof quarrend)
+      read=$(awk '/^rchar/ {print $2}' /proc/$pid/io 2>/dev/null)
+      if [ "${read:-0}" -gt 41943040 ]; then kill -INT $pid; break; fi
+      sleep 0.1; i=$((i+1))
+    done ) &
+  watcher=$!
+  quarrend -v -r:e /tmp/large; rc=$?
+  kill $watcher 2>/dev/null; wait
+  return $rc
+}
+mkdir /tmp/large && truncate -s 96M /tmp/large/zeros.bin
+step cancel cancel_burn
+"""
+
+
+def make_tree(root):
+    """The staged tree: names with blanks and non-ASCII letters, an empty file, a subfolder, random
+    data; each file with its own modification time."""
+    files = {
+        "readme.txt": b"Burned through a real kernel.\n",
+        "\u00dcbersicht \u00e4\u00f6\u00fc.txt": "Gr\u00fc\u00dfe\n".encode("utf-8"),
+        "empty.dat": b"",
+        "data.bin": os.urandom(700 * 1024 + 123),
+        "folder with blanks/sub/deep.bin": os.urandom(300 * 1024),
+    }
+    for index, (relative, data) in enumerate(sorted(files.items())):
+        path = os.path.join(root, relative)
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        with open(path, "wb") as out:
+            out.write(data)
+        stamp = (FIRST_DATE + datetime.timedelta(days=index, hours=index, seconds=index)).timestamp()
+        os.utime(path, (stamp, stamp))
+    return files
+
+
+def free_port():
+    with socket.socket() as probe:
+        probe.bind(("127.0.0.1", 0))
+        return probe.getsockname()[1]
+
+
+class Tgtd:
+    """tgtd with one target of CD-type logical units, one per backing file, on 127.0.0.1 only;
+    its control socket has a number no other tgtd on this machine uses."""
+
+    def __init__(self, work, backings):
+        self.process = None
+        self.control = self._free_control_port()
+        self.port = free_port()
+        self.log = open(os.path.join(work, "tgtd.log"), "w")
+        self.process = subprocess.Popen(
+            ["tgtd", "-f", "-C", str(self.control), "--iscsi", "portal=127.0.0.1:%d" % self.port],
+            stdout=self.log, stderr=subprocess.STDOUT)
+        deadline = time.monotonic() + 20
+        while self.admin("--op", "show", "--mode", "sys", check=False).returncode != 0:
+            if self.process.poll() is not None or time.monotonic() > deadline:
+                raise guest_vm.GuestError("tgtd did not start; see " + self.log.name)
+            time.sleep(0.1)
+        self.admin("--lld", "iscsi", "--mode", "target", "--op", "new", "--tid", "1", "-T", IQN)
+        for lun, backing in enumerate(backings, start=1):
+            self.admin("--lld", "iscsi", "--mode", "logicalunit", "--op", "new", "--tid", "1", "--lun", str(lun),
+                       "-b", backing, "--device-type", "cd")
+            self.admin("--lld", "iscsi", "--mode", "logicalunit", "--op", "update", "--tid", "1", "--lun", str(lun),
+                       "--params", "vendor_id=STGT_DVD,product_id=DVD101,product_rev=0010,removable=1")
+        self.admin("--lld", "iscsi", "--mode", "target", "--op", "bind", "--tid", "1", "-I", "127.0.0.1")
+        self.luns = len(backings)
+
+    @staticmethod
+    def _free_control_port():
+        for number in range(4100 + os.getpid() % 500, 4700):
+            lock = "/var/run/tgtd/socket.%d.lock" % number
+            if not os.path.exists(lock):
+                return number
+            with open(lock, "a") as held:
+                try:
+                    fcntl.flock(held, fcntl.LOCK_EX | fcntl.LOCK_NB)
+                except OSError:
+                    continue
+                return number
+        raise guest_vm.GuestError("no free tgtd control port")
+
+    def admin(self, *arguments, check=True):
+        return subprocess.run(["tgtadm", "-C", str(self.control)] + list(arguments), check=check,
+                              stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+
+    def qemu_devices(self):
+        devices = ["-device", "virtio-scsi-pci,id=scsi0"]
+        for lun in range(1, self.luns + 1):
+            devices += ["-drive", "file=iscsi://127.0.0.1:%d/%s/%d,if=none,id=cd%d,format=raw" % (self.port, IQN, lun, lun),
+                        "-device", "scsi-generic,drive=cd%d,bus=scsi0.0,scsi-id=%d,lun=0" % (lun, lun - 1)]
+        return devices
+
+    def stop(self):
+        """tgtd ignores SIGTERM; its own way down is deleting the target and then the system."""
+        if self.process is None or self.process.poll() is not None:
+            return
+        self.admin("--op", "update", "--mode", "sys", "--name", "State", "-v", "offline", check=False)
+        self.admin("--lld", "iscsi", "--mode", "target", "--op", "delete", "--tid", "1", "--force", check=False)
+        self.admin("--op", "delete", "--mode", "system", check=False)
+        try:
+            self.process.wait(timeout=10)
+        except subprocess.TimeoutExpired:
+            self.process.kill()
+            self.process.wait()
+        for leftover in ("/var/run/tgtd/socket.%d" % self.control, "/var/run/tgtd/socket.%d.lock" % self.control):
+            if os.path.exists(leftover):
+                os.unlink(leftover)
+        self.log.close()
+
+
+def disc_files(image):
+    """{Joliet path: (bytes, UTC modification time)} of every file, and the Joliet volume id."""
+    iso = pycdlib.PyCdlib()
+    iso.open(image)
+    files = {}
+    for root, _, names in iso.walk(joliet_path="/"):
+        for name in names:
+            path = root.rstrip("/") + "/" + name
+            out = io.BytesIO()
+            iso.get_file_from_iso_fp(out, joliet_path=path)
+            date = iso.get_record(joliet_path=path).date
+            local = datetime.datetime(date.years_since_1900 + 1900, date.month, date.day_of_month, date.hour,
+                                      date.minute, date.second, tzinfo=datetime.timezone.utc)
+            files[path] = (out.getvalue(), local - datetime.timedelta(minutes=15 * date.gmtoffset))
+    volume = iso.joliet_vd.volume_identifier.decode("utf-16-be").rstrip(" \x00")
+    iso.close()
+    return files, volume
+
+
+class BurnerGuestTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.work = tempfile.TemporaryDirectory(prefix="quarrend-burner-guest-")
+        work = cls.work.name
+        system = guest_vm.GuestSystem()
+        cls.staging = os.path.join(work, "staging")
+        cls.files = make_tree(cls.staging)
+        second = os.path.join(work, "second")
+        os.makedirs(second)
+        with open(os.path.join(second, "other.txt"), "wb") as out:
+            out.write(b"must never reach the written disc\n")
+        cls.discs = [os.path.join(work, "d.img"), os.path.join(work, "e.img")]
+        for disc in cls.discs:
+            open(disc, "wb").close()  # blank DVD+R
+
+        initramfs = guest_vm.Initramfs(system, work)
+        initramfs.add_program(QUARREND, "quarrend")
+        initramfs.add_program("/usr/bin/sg_start", "sg_start")  # loads the ejected disc again
+        initramfs.add_iconv()
+        initramfs.add_tree(cls.staging, "/staging")
+        initramfs.add_tree(second, "/second")
+        initramfs.load_modules("virtio_ring", "virtio", "virtio_pci_modern_dev", "virtio_pci_legacy_dev",
+                               "virtio_pci", "scsi_common", "scsi_mod", "virtio_scsi", "cdrom", "sr_mod", "sg")
+        initramfs.wait_for("/dev/sr0", "/dev/sr1")
+        image = initramfs.pack(STEPS)
+
+        target = Tgtd(work, cls.discs)
+        try:
+            cls.guest = guest_vm.boot(system, image, target.qemu_devices(), timeout=420,
+                                    log_path=os.path.join(work, "console.log"))
+        finally:
+            target.stop()
+        print("guest: ready after %.1f s, steps done after %.1f s, qemu ran %.1f s" %
+              (cls.guest.ready, cls.guest.finished, cls.guest.seconds), file=sys.stderr)
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.work.cleanup()
+
+    def step(self, name, status):
+        step = self.guest.step(name)
+        self.assertEqual(status, step.status, step)
+        return step
+
+    def test_info_reports_the_blank_dvd_as_a_writable_blank_medium(self):
+        out = self.step("info-blank", 0).text()
+        self.assertIn("Recorder information: STGT_DVD DVD101 0010\n", out)
+        self.assertIn("Media Type: CD-ROM Writable Blank \n", out)
+        self.assertIn("Total disk size: %d KB\nAvailable disk space: %d KB\n" % (BLANK_DVD_KB, BLANK_DVD_KB), out)
+
+    def test_the_burn_falls_back_from_sao_to_tao_and_succeeds(self):
+        step = self.step("burn", 0)
+        self.assertIn("Done. Status: 00000000\n", step.text())
+        self.assertIn(b"the drive refused to write in SAO mode; writing in TAO mode", step.stderr)
+
+    def test_the_disc_holds_the_tree_read_back_on_the_host(self):
+        files, volume = disc_files(self.discs[0])
+        self.assertEqual(LABEL, volume)
+        self.assertEqual(sorted("/" + name for name in self.files), sorted(files))
+        for name, data in self.files.items():
+            with self.subTest(name=name):
+                got = files["/" + name][0]
+                self.assertEqual(len(data), len(got))
+                self.assertEqual(hashlib.sha256(data).hexdigest(), hashlib.sha256(got).hexdigest())
+
+    # File dates do not reach the disc yet (it carries the recording time); remove this mark when
+    # they do.
+    @unittest.expectedFailure
+    def test_the_disc_keeps_each_file_s_modification_time(self):
+        guest_times = {}
+        for line in self.step("mtimes", 0).text().splitlines():
+            stamp, _, name = line.partition(" ")
+            guest_times["/" + name[2:]] = int(stamp)
+        files, _ = disc_files(self.discs[0])
+        for name in self.files:
+            with self.subTest(name=name):
+                expected = int(os.stat(os.path.join(self.staging, name)).st_mtime)
+                self.assertEqual(expected, guest_times["/" + name], "the guest's copy lost its time")
+                self.assertEqual(expected, int(files["/" + name][1].timestamp()), "the disc's date is not the file's")
+
+    def test_info_after_the_eject_finds_no_medium(self):
+        out = self.step("info-ejected", 0).text()
+        self.assertIn("Media Type: No media\n", out)
+
+    def test_the_written_disc_is_refused_and_left_as_it_was(self):
+        step = self.step("burn-again", 16)
+        self.assertIn("The media is not a type that can be used. ", step.text())
+        self.step("load", 0)
+        before = self.step("written-before", 0).text().split()[0]
+        self.assertEqual(before, self.step("written-after", 0).text().split()[0])
+        with open(self.discs[0], "rb") as disc:
+            self.assertEqual(hashlib.sha256(disc.read()).hexdigest(), before)
+
+    def test_ctrl_c_cancels_the_burn(self):
+        out = self.step("cancel", 13).text()
+        self.assertIn("\n\nCtrl-C detected. Cancelling current operation\n\n", out)
+        self.assertIn("The user canceled the operation. ", out)
+
+
+if __name__ == "__main__":
+    if os.geteuid() != 0:
+        print("skipped: tgtd needs root", file=sys.stderr)
+        sys.exit(77)
+    unittest.main()
