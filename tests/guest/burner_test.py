@@ -15,6 +15,7 @@ import fcntl
 import hashlib
 import io
 import os
+import shutil
 import socket
 import subprocess
 import sys
@@ -99,26 +100,36 @@ class Tgtd:
     its control socket has a number no other tgtd on this machine uses."""
 
     def __init__(self, work, backings):
-        self.process = None
         self.control = self._free_control_port()
         self.port = free_port()
         self.log = open(os.path.join(work, "tgtd.log"), "w")
         self.process = subprocess.Popen(
             ["tgtd", "-f", "-C", str(self.control), "--iscsi", "portal=127.0.0.1:%d" % self.port],
             stdout=self.log, stderr=subprocess.STDOUT)
-        deadline = time.monotonic() + 20
-        while self.admin("--op", "show", "--mode", "sys", check=False).returncode != 0:
-            if self.process.poll() is not None or time.monotonic() > deadline:
-                raise guest_vm.GuestError("tgtd did not start; see " + self.log.name)
-            time.sleep(0.1)
-        self.admin("--lld", "iscsi", "--mode", "target", "--op", "new", "--tid", "1", "-T", IQN)
-        for lun, backing in enumerate(backings, start=1):
-            self.admin("--lld", "iscsi", "--mode", "logicalunit", "--op", "new", "--tid", "1", "--lun", str(lun),
-                       "-b", backing, "--device-type", "cd")
-            self.admin("--lld", "iscsi", "--mode", "logicalunit", "--op", "update", "--tid", "1", "--lun", str(lun),
-                       "--params", "vendor_id=STGT_DVD,product_id=DVD101,product_rev=0010,removable=1")
-        self.admin("--lld", "iscsi", "--mode", "target", "--op", "bind", "--tid", "1", "-I", "127.0.0.1")
+        try:
+            self._await_listening()
+            self.admin("--lld", "iscsi", "--mode", "target", "--op", "new", "--tid", "1", "-T", IQN)
+            for lun, backing in enumerate(backings, start=1):
+                unit = ["--lld", "iscsi", "--mode", "logicalunit", "--tid", "1", "--lun", str(lun)]
+                self.admin(*unit, "--op", "new", "-b", backing, "--device-type", "cd")
+                self.admin(*unit, "--op", "update",
+                           "--params", "vendor_id=STGT_DVD,product_id=DVD101,product_rev=0010,removable=1")
+            self.admin("--lld", "iscsi", "--mode", "target", "--op", "bind", "--tid", "1", "-I", "127.0.0.1")
+        except BaseException:
+            self.stop()
+            raise
         self.luns = len(backings)
+
+    def _await_listening(self):
+        deadline = time.monotonic() + 20
+        while True:
+            if self.admin("--op", "show", "--mode", "sys", check=False).returncode == 0:
+                with socket.socket() as probe:
+                    if probe.connect_ex(("127.0.0.1", self.port)) == 0:
+                        return
+            if self.process.poll() is not None or time.monotonic() > deadline:
+                raise guest_vm.GuestError("tgtd is not listening on port %d; see %s" % (self.port, self.log.name))
+            time.sleep(0.1)
 
     @staticmethod
     def _free_control_port():
@@ -147,16 +158,16 @@ class Tgtd:
 
     def stop(self):
         """tgtd ignores SIGTERM; its own way down is deleting the target and then the system."""
-        if self.process is None or self.process.poll() is not None:
-            return
-        self.admin("--op", "update", "--mode", "sys", "--name", "State", "-v", "offline", check=False)
-        self.admin("--lld", "iscsi", "--mode", "target", "--op", "delete", "--tid", "1", "--force", check=False)
-        self.admin("--op", "delete", "--mode", "system", check=False)
-        try:
-            self.process.wait(timeout=10)
-        except subprocess.TimeoutExpired:
-            self.process.kill()
-            self.process.wait()
+        if self.process.poll() is None:
+            self.admin("--op", "update", "--mode", "sys", "--name", "State", "-v", "offline", check=False)
+            self.admin("--lld", "iscsi", "--mode", "target", "--op", "delete", "--tid", "1", "--force", check=False)
+            self.admin("--op", "delete", "--mode", "system", check=False)
+            try:
+                self.process.wait(timeout=10)
+            except subprocess.TimeoutExpired:
+                self.process.kill()
+                self.process.wait()
+        # tgtd leaves its control socket behind.
         for leftover in ("/var/run/tgtd/socket.%d" % self.control, "/var/run/tgtd/socket.%d.lock" % self.control):
             if os.path.exists(leftover):
                 os.unlink(leftover)
@@ -185,8 +196,8 @@ def disc_files(image):
 class BurnerGuestTest(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        cls.work = tempfile.TemporaryDirectory(prefix="quarrend-burner-guest-")
-        work = cls.work.name
+        work = tempfile.mkdtemp(prefix="quarrend-burner-guest-")
+        cls.addClassCleanup(shutil.rmtree, work, ignore_errors=True)
         system = guest_vm.GuestSystem()
         cls.staging = os.path.join(work, "staging")
         cls.files = make_tree(cls.staging)
@@ -217,10 +228,6 @@ class BurnerGuestTest(unittest.TestCase):
             target.stop()
         print("guest: ready after %.1f s, steps done after %.1f s, qemu ran %.1f s" %
               (cls.guest.ready, cls.guest.finished, cls.guest.seconds), file=sys.stderr)
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.work.cleanup()
 
     def step(self, name, status):
         step = self.guest.step(name)

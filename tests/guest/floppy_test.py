@@ -4,6 +4,7 @@ the progress stream must be the one pellow prints for the same image on the host
 
 import hashlib
 import os
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -47,8 +48,8 @@ def host_pellow_output(image, work):
 class FloppyGuestTest(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        cls.work = tempfile.TemporaryDirectory(prefix="pellow-floppy-guest-")
-        work = cls.work.name
+        work = tempfile.mkdtemp(prefix="pellow-floppy-guest-")
+        cls.addClassCleanup(shutil.rmtree, work, ignore_errors=True)
         system = guest_vm.GuestSystem()
         cls.floppy = os.path.join(work, "floppy.img")
         make_floppy(cls.floppy)
@@ -63,10 +64,6 @@ class FloppyGuestTest(unittest.TestCase):
         cls.guest = guest_vm.boot(system, image, drive, timeout=300, log_path=os.path.join(work, "console.log"))
         print("guest: ready after %.1f s, steps done after %.1f s, qemu ran %.1f s" %
               (cls.guest.ready, cls.guest.finished, cls.guest.seconds), file=sys.stderr)
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.work.cleanup()
 
     def step(self, name, status):
         step = self.guest.step(name)
