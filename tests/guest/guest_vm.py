@@ -170,10 +170,8 @@ echo "@@finished $(cut -d' ' -f1 /proc/uptime)"
 sync; poweroff -f
 """
 
-# `step NAME COMMAND...` runs one command and reports it; `$OUT` names its standard output file
-# while it runs, for a watcher that waits for a text to appear.
-STEP_PRELUDE = r"""OUT=/tmp/step.out
-step() {
+# `step NAME COMMAND...` runs one command (a program or a shell function) and reports it.
+STEP_PRELUDE = r"""step() {
   name=$1; shift
   "$@" >/tmp/step.out 2>/tmp/step.err </dev/null; rc=$?
   echo "@@step $name $rc"; echo "@@stdout"; base64 /tmp/step.out; echo "@@stderr"; base64 /tmp/step.err
