@@ -1,6 +1,6 @@
 #!/bin/bash
 # Quarrend writing an image (through its image recorder) against genisoimage and xorriso writing the
-# same tree as Joliet images. Prints the median wall time and peak resident memory of each, quarrend
+# same tree as Joliet and Rock Ridge images, as quarrend writes them. Prints the median wall time and peak resident memory of each, quarrend
 # also without its fixed 1 s of service pauses, the ratio to each peer, the memory cost of each staged
 # file, the time to stage and write a 2,000-entry folder by wildcard, and the time from Ctrl-C
 # (SIGINT) to exit during a recording. Quarrend makes its image durable (fsync) before renaming it
@@ -57,8 +57,8 @@ column_median() { awk -v c="$1" '{ print $c }' "$2" | median; }
 : >"$work/xorriso.txt"
 for ((round = 1; round <= rounds; round++)); do
     measure "$quarrend" -r:x -nologo "$tree" >>"$work/quarrend.txt"
-    measure genisoimage -quiet -J -joliet-long -o "$work/out.iso" "$tree" >>"$work/genisoimage.txt"
-    measure xorriso -as mkisofs -quiet -J -joliet-long --norock -o "$work/out.iso" "$tree" >>"$work/xorriso.txt"
+    measure genisoimage -quiet -J -joliet-long -r -o "$work/out.iso" "$tree" >>"$work/genisoimage.txt"
+    measure xorriso -as mkisofs -quiet -J -joliet-long -r -o "$work/out.iso" "$tree" >>"$work/xorriso.txt"
 done
 
 q=$(column_median 1 "$work/quarrend.txt")
@@ -68,8 +68,8 @@ qn=$(awk -v q="$q" -v p="$service_pause" 'BEGIN { printf "%.3f", q - p }')
 printf '%-34s %9s %12s\n' "writer ($rounds rounds, median)" "wall s" "peak KiB"
 printf '%-34s %9s %12s\n' "quarrend" "$q" "$(column_median 2 "$work/quarrend.txt")"
 printf '%-34s %9s %12s\n' "quarrend without service pauses" "$qn" ""
-printf '%-34s %9s %12s\n' "genisoimage -J -joliet-long" "$g" "$(column_median 2 "$work/genisoimage.txt")"
-printf '%-34s %9s %12s\n' "xorriso -as mkisofs -J --norock" "$x" "$(column_median 2 "$work/xorriso.txt")"
+printf '%-34s %9s %12s\n' "genisoimage -J -joliet-long -r" "$g" "$(column_median 2 "$work/genisoimage.txt")"
+printf '%-34s %9s %12s\n' "xorriso -as mkisofs -J -r" "$x" "$(column_median 2 "$work/xorriso.txt")"
 awk -v q="$qn" -v g="$g" -v x="$x" 'BEGIN { printf "ratio (without pauses): %.2f x genisoimage, %.2f x xorriso\n", q / g, q / x }'
 
 # ---- Memory per staged file: the small-file tree (20,000 files) against 200 files of the same bytes,
@@ -105,7 +105,7 @@ echo "Ctrl-C to exit during a recording: $(median <"$work/cancel.txt") s (median
 # ---- genisoimage on equal terms: its image made durable before it counts as written.
 : >"$work/genisoimage-sync.txt"
 for ((round = 1; round <= rounds; round++)); do
-    measure sh -c 'genisoimage -quiet -J -joliet-long -o "$1" "$2" && sync -d "$1"' sh "$work/out.iso" "$tree" \
+    measure sh -c 'genisoimage -quiet -J -joliet-long -r -o "$1" "$2" && sync -d "$1"' sh "$work/out.iso" "$tree" \
         >>"$work/genisoimage-sync.txt"
 done
 gs=$(column_median 1 "$work/genisoimage-sync.txt")
