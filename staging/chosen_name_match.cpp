@@ -16,8 +16,10 @@ bool EqualBy(LPCOLESTR name, const std::u16string& chosen, Same same) {
 
 }  // namespace
 
+// Asked of every entry of a folder for every entry chosen from it: units that are equal as they
+// stand are not folded.
 bool EqualIgnoringAsciiCase(LPCOLESTR name, const std::u16string& chosen) {
-    return EqualBy(name, chosen, [](OLECHAR a, OLECHAR b) { return FoldAscii(a) == FoldAscii(b); });
+    return EqualBy(name, chosen, [](OLECHAR a, OLECHAR b) { return a == b || FoldAscii(a) == FoldAscii(b); });
 }
 
 bool EqualExactly(LPCOLESTR name, const std::u16string& chosen) {

@@ -33,6 +33,7 @@ CSelectiveStorage::CSelectiveStorage() = default;
 
 // Teardown: the enumeration first, then the storage it came from, then the names.
 CSelectiveStorage::~CSelectiveStorage() {
+    DropAhead();
     if (innerEnumerator_) innerEnumerator_->Release();
     if (innerStorage_) innerStorage_->Release();
 }
@@ -165,6 +166,7 @@ HRESULT CSelectiveStorage::BindFolder(LPCWSTR folderPath) {
     if (innerStorage_) innerStorage_->Release();
     innerEnumerator_ = nullptr;
     innerStorage_ = nullptr;
+    StartPass();
     IStorage* storage = nullptr;
     HRESULT hr = BindFolderStorage(folderPath, &storage);
     if (FAILED(hr)) return hr;
@@ -191,6 +193,7 @@ HRESULT CSelectiveStorage::Clear() {
         storage->Release();
     }
     chosenNames_.clear();
+    deliveredExactly_ = 0;
     return S_OK;
 }
 
@@ -201,14 +204,14 @@ HRESULT CSelectiveStorage::Next(ULONG celt, STATSTG* rgelt, ULONG* pceltFetched)
     if (rgelt == nullptr) return STG_E_INVALIDPOINTER;
     ULONG delivered = 0;
     STATSTG* slot = rgelt;
-    while (innerEnumerator_) {
-        ULONG fetched = 0;
-        if (innerEnumerator_->Next(1, slot, &fetched) != S_OK || fetched != 1) break;
-        if (!IsChosen(slot->pwcsName)) {
-            CoTaskMemFree(slot->pwcsName);
-            slot->pwcsName = nullptr;
+    while (innerEnumerator_ && !AllDeliveredExactly()) {
+        if (aheadNext_ == aheadCount_ && !FetchAhead()) break;
+        STATSTG& record = ahead_[aheadNext_++];
+        if (!IsChosen(record.pwcsName)) {
+            CoTaskMemFree(record.pwcsName);
             continue;
         }
+        *slot = record;
         ++delivered;
         if (pceltFetched) *pceltFetched = delivered;
         if (delivered == celt) return S_OK;
@@ -222,7 +225,40 @@ HRESULT CSelectiveStorage::Skip(ULONG) { return E_NOTIMPL; }
 
 HRESULT CSelectiveStorage::Reset() {
     if (!innerEnumerator_) return E_UNEXPECTED;
+    StartPass();
     return innerEnumerator_->Reset();
+}
+
+// A pass over a large folder looks at every entry: taking them from the folder's enumeration a
+// batch at a time keeps the cost of each small. What was fetched but not yet looked at stays here
+// for the next call; a failed fetch ends the pass as the end of the folder does.
+bool CSelectiveStorage::FetchAhead() {
+    aheadNext_ = 0;
+    aheadCount_ = 0;
+    ULONG fetched = 0;
+    HRESULT hr = innerEnumerator_->Next(kAhead, ahead_, &fetched);
+    if (FAILED(hr) || fetched > kAhead) return false;
+    aheadCount_ = fetched;
+    return fetched > 0;
+}
+
+void CSelectiveStorage::DropAhead() {
+    for (ULONG i = aheadNext_; i < aheadCount_; ++i) CoTaskMemFree(ahead_[i].pwcsName);
+    aheadNext_ = 0;
+    aheadCount_ = 0;
+}
+
+void CSelectiveStorage::StartPass() {
+    DropAhead();
+    for (ChosenName& chosen : chosenNames_) chosen.deliveredExactly = false;
+    deliveredExactly_ = 0;
+}
+
+// Names in a folder are unique, and a chosen name that has met its exact entry lets no other
+// entry pass: once every chosen name has, the rest of the folder holds nothing to deliver and the
+// pass ends there. In a large folder chosen entry by entry, this halves the entries looked at.
+bool CSelectiveStorage::AllDeliveredExactly() const {
+    return !chosenNames_.empty() && deliveredExactly_ == chosenNames_.size();
 }
 
 HRESULT CSelectiveStorage::Clone(IEnumSTATSTG**) { return E_NOTIMPL; }
@@ -235,7 +271,12 @@ HRESULT CSelectiveStorage::Clone(IEnumSTATSTG**) { return E_NOTIMPL; }
 bool CSelectiveStorage::IsChosen(LPCWSTR entryName) {
     for (ChosenName& chosen : chosenNames_) {
         if (!EqualIgnoringAsciiCase(entryName, chosen.name)) continue;
-        if (EqualExactly(entryName, chosen.name) || !FolderHasExactEntry(chosen)) return true;
+        if (EqualExactly(entryName, chosen.name)) {
+            if (!chosen.deliveredExactly) ++deliveredExactly_;
+            chosen.deliveredExactly = true;
+            return true;
+        }
+        if (!FolderHasExactEntry(chosen)) return true;
     }
     return false;
 }

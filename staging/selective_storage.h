@@ -56,12 +56,23 @@ private:
         std::u16string name;
         // Whether the folder holds an entry spelled exactly so: -1 not yet asked, 0 no, 1 yes.
         int exactEntry = -1;
+        // Whether this pass of the enumeration has delivered the entry spelled exactly so.
+        bool deliveredExactly = false;
     };
 
     bool IsChosen(LPCWSTR entryName);
     bool FolderHasExactEntry(ChosenName& chosen);
+    bool AllDeliveredExactly() const;
+    void StartPass();
+    bool FetchAhead();
+    void DropAhead();
 
     std::vector<ChosenName> chosenNames_;
+    size_t deliveredExactly_ = 0;
+    static constexpr ULONG kAhead = 32;
+    STATSTG ahead_[kAhead];
+    ULONG aheadCount_ = 0;
+    ULONG aheadNext_ = 0;
     IStorage* innerStorage_ = nullptr;
     IEnumSTATSTG* innerEnumerator_ = nullptr;
     LONG refCount_ = 0;

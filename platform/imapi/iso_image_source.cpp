@@ -20,7 +20,7 @@ namespace {
 const char kBootImageName[] = "\x02" "boot-image";
 const char kBootCatalogName[] = "\x02" "boot-catalog";
 
-constexpr size_t kFifoBlocks = 4096;  // 8 MB
+constexpr size_t kFifoBlocks = 1024;  // 2 MB
 // The generator fills about a megabyte in this time.
 constexpr int kPollMicroseconds = 200;
 
@@ -137,7 +137,7 @@ int64_t IsoImageSource::Read(uint8_t* buffer, size_t size) {
 HRESULT StartImage(StagedImage& staged, const DiscLayout& layout, std::unique_ptr<IsoImageSource>* source) {
     EnsureIsoLibrary();
     ReportIsoMessages();
-    IsoImage* image = staged.image();
+    IsoImage* image = staged.Attach();
     iso_image_set_volume_id(image, layout.volumeName.c_str());
     if (layout.bootable) {
         HRESULT hr = AddBootImage(image, layout);
@@ -166,5 +166,6 @@ void FinishImage(StagedImage& staged) {
     iso_image_remove_boot_image(image);
     IsoNode* node = nullptr;
     if (iso_dir_get_node(iso_image_get_root(image), kBootImageName, &node) == 1) iso_node_remove(node);
+    staged.Detach();
     ReportIsoMessages();
 }

@@ -3,7 +3,9 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <cstddef>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <new>
 #include <tuple>
@@ -20,17 +22,57 @@ struct iso_stream {
 
 namespace {
 
+// A staged image may hold a hundred thousand files, so what a file keeps until the image is
+// written is small: the stream, its facts and its path in one allocation; the span and reader
+// exist only while libisofs has the file open.
 struct SourceFile {
-    SourceSpan span;
+    uint64_t offset = 0;
+    uint64_t size = 0;
     // Known once the file has been looked at, so that two names for one file share its bytes on the
     // disc, as libisofs does for files it reads itself.
-    bool identified = false;
     uint64_t device = 0;
     uint64_t inode = 0;
     ino_t serial = 0;
+    bool wholeFile = true;
+    bool identified = false;
     bool executable = false;  // any execute bit, as the file system showed it when last looked at
-    std::unique_ptr<SourceReader> reader;  // only while open
+    struct Opened {
+        SourceSpan span;
+        SourceReader reader{span};
+    };
+    std::unique_ptr<Opened> opened;
+    char path[1];  // the rest of the allocation holds the path and its terminating zero
+
+    SourceSpan Span() const {
+        SourceSpan span;
+        span.path = path;
+        span.offset = offset;
+        span.size = size;
+        span.wholeFile = wholeFile;
+        return span;
+    }
 };
+
+// The stream and its file in one block, which libisofs frees with free() once FreeSource has run.
+struct StreamBlock {
+    IsoStream stream;
+    SourceFile file;
+};
+
+IsoStream* MakeStream(const SourceSpan& span, IsoStreamIface* iface) {
+    void* memory = malloc(offsetof(StreamBlock, file) + offsetof(SourceFile, path) + span.path.size() + 1);
+    if (!memory) return nullptr;
+    auto* block = static_cast<StreamBlock*>(memory);
+    SourceFile* file = new (&block->file) SourceFile();
+    memcpy(file->path, span.path.c_str(), span.path.size() + 1);
+    file->offset = span.offset;
+    file->size = span.size;
+    file->wholeFile = span.wholeFile;
+    block->stream.iface = iface;
+    block->stream.refcount = 1;
+    block->stream.data = file;
+    return &block->stream;
+}
 
 SourceFile* FileOf(IsoStream* stream) { return static_cast<SourceFile*>(stream->data); }
 
@@ -49,24 +91,24 @@ int IsoErrorFromErrno(int error) {
 
 int OpenSource(IsoStream* stream) {
     SourceFile* file = FileOf(stream);
-    file->reader.reset(new (std::nothrow) SourceReader(file->span));
-    if (!file->reader) return static_cast<int>(ISO_OUT_OF_MEM);
-    if (file->reader->Open()) return 1;
-    file->reader.reset();
+    file->opened.reset(new (std::nothrow) SourceFile::Opened{file->Span()});
+    if (!file->opened) return static_cast<int>(ISO_OUT_OF_MEM);
+    if (file->opened->reader.Open()) return 1;
+    file->opened.reset();
     return static_cast<int>(ISO_FILE_READ_ERROR);
 }
 
 int CloseSource(IsoStream* stream) {
-    FileOf(stream)->reader.reset();
+    FileOf(stream)->opened.reset();
     return 1;
 }
 
-off_t SizeOfSource(IsoStream* stream) { return static_cast<off_t>(FileOf(stream)->span.size); }
+off_t SizeOfSource(IsoStream* stream) { return static_cast<off_t>(FileOf(stream)->size); }
 
 int ReadSource(IsoStream* stream, void* buffer, size_t count) {
     SourceFile* file = FileOf(stream);
-    if (!file->reader) return static_cast<int>(ISO_FILE_NOT_OPENED);
-    int64_t read = file->reader->Read(buffer, count);
+    if (!file->opened) return static_cast<int>(ISO_FILE_NOT_OPENED);
+    int64_t read = file->opened->reader.Read(buffer, count);
     return read < 0 ? static_cast<int>(ISO_FILE_READ_ERROR) : static_cast<int>(read);
 }
 
@@ -78,7 +120,7 @@ void IdentifySource(IsoStream* stream, unsigned int* fsId, dev_t* deviceId, ino_
     *inodeId = FileOf(stream)->serial;
 }
 
-void FreeSource(IsoStream* stream) { delete FileOf(stream); }
+void FreeSource(IsoStream* stream) { FileOf(stream)->~SourceFile(); }
 
 IsoStream* NoInputStream(IsoStream*, int) { return nullptr; }
 
@@ -113,36 +155,27 @@ IsoStreamIface kSourceFileInterface = {
 }  // namespace
 
 int NewSourceFileStream(const SourceSpan& span, IsoStream** stream) {
-    std::unique_ptr<SourceFile> file(new (std::nothrow) SourceFile());
-    // libisofs frees the stream itself with free().
-    IsoStream* created = static_cast<IsoStream*>(malloc(sizeof(IsoStream)));
-    if (!file || !created) {
-        free(created);
-        return static_cast<int>(ISO_OUT_OF_MEM);
-    }
-    file->span = span;
-    file->serial = serial_id++;
-    created->iface = &kSourceFileInterface;
-    created->refcount = 1;
-    created->data = file.release();
+    IsoStream* created = MakeStream(span, &kSourceFileInterface);
+    if (!created) return static_cast<int>(ISO_OUT_OF_MEM);
+    FileOf(created)->serial = serial_id++;
     *stream = created;
     return 1;
 }
 
 int RefreshSourceFileStream(IsoStream* stream) {
     SourceFile* file = FileOf(stream);
-    if (!file->span.wholeFile) return 1;  // a range of the stash keeps its size
+    if (!file->wholeFile) return 1;  // a range of the stash keeps its size
     struct stat info;
-    if (stat(file->span.path.c_str(), &info) != 0) {
+    if (stat(file->path, &info) != 0) {
         int error = errno;
-        ReportDiagnostic("cannot read " + file->span.path, ErrnoText(error));
+        ReportDiagnostic(std::string("cannot read ") + file->path, ErrnoText(error));
         return IsoErrorFromErrno(error);
     }
     if (!S_ISREG(info.st_mode)) {
-        ReportDiagnostic("cannot read " + file->span.path, "not a regular file");
+        ReportDiagnostic(std::string("cannot read ") + file->path, "not a regular file");
         return static_cast<int>(S_ISDIR(info.st_mode) ? ISO_FILE_IS_DIR : ISO_FILE_ERROR);
     }
-    file->span.size = static_cast<uint64_t>(info.st_size);
+    file->size = static_cast<uint64_t>(info.st_size);
     file->device = static_cast<uint64_t>(info.st_dev);
     file->inode = static_cast<uint64_t>(info.st_ino);
     file->identified = true;

@@ -2,6 +2,7 @@
 
 #include <imapi.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -15,8 +16,26 @@ namespace {
 
 // Each top-level element is built under a name no staged element can have, and takes its own
 // name only once the whole subtree is in place, so that a failed or cancelled AddData leaves the
-// staged content as it was.
-std::string PendingName(size_t index) { return std::string("\x01pending-") + std::to_string(index); }
+// staged content as it was. Later pending names sort first, as the elements are added.
+std::string PendingName(size_t index) {
+    std::string digits = std::to_string(static_cast<uint64_t>(UINT32_MAX) - index);
+    return std::string("\x01pending-") + std::string(10 - digits.size(), '0') + digits;
+}
+
+// The order in which the elements are added: every folder before its contents (a parent's index
+// is smaller than its children's), and the children of one folder in descending byte order of
+// their names, so that libisofs, which keeps them in an ascending list, inserts each at its head.
+std::vector<size_t> InsertionOrder(const std::vector<ScannedElement>& elements) {
+    std::vector<size_t> order(elements.size());
+    for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::sort(order.begin(), order.end(), [&elements](size_t a, size_t b) {
+        const ScannedElement& left = elements[a];
+        const ScannedElement& right = elements[b];
+        if (left.parent != right.parent) return left.parent < right.parent;
+        return right.name < left.name;
+    });
+    return order;
+}
 
 HRESULT ReportIsoFailure(const std::string& shownAs, int result) {
     ReportIsoMessages();
@@ -52,10 +71,10 @@ time_t UnixTime(const FILETIME& time) {
 }
 
 // A file's bytes stay where they are until the disc is recorded; the stream reads them then.
-int AddSourceFile(IsoImage* image, IsoDir* folder, const ScannedElement& element, const std::string& name,
-                  IsoFile** file) {
+int AddSourceFile(IsoImage* image, IsoDir* folder, const std::vector<ScannedElement>& elements,
+                  const ScannedElement& element, const std::string& name, IsoFile** file) {
     SourceSpan span;
-    span.path = element.source;
+    span.path = SourceOf(elements, element);
     span.offset = element.offset;
     span.size = element.size;
     span.wholeFile = element.kind == ScannedElement::kFile;
@@ -69,12 +88,13 @@ int AddSourceFile(IsoImage* image, IsoDir* folder, const ScannedElement& element
     return result;
 }
 
-HRESULT AddFileNode(IsoImage* image, IsoDir* folder, const ScannedElement& element, const std::string& name) {
+HRESULT AddFileNode(IsoImage* image, IsoDir* folder, const std::vector<ScannedElement>& elements,
+                    const ScannedElement& element, const std::string& name) {
     IsoFile* file = nullptr;
     int result = element.kind == ScannedElement::kStashed && element.size == 0
                      ? AddEmptyFile(folder, name, reinterpret_cast<IsoNode**>(&file))
-                     : AddSourceFile(image, folder, element, name, &file);
-    if (result < 0) return ReportIsoFailure(element.shownAs, result);
+                     : AddSourceFile(image, folder, elements, element, name, &file);
+    if (result < 0) return ReportIsoFailure(ShownAs(elements, element), result);
     const time_t modified = UnixTime(element.modified);
     if (file && modified) {
         IsoNode* node = reinterpret_cast<IsoNode*>(file);
@@ -92,7 +112,16 @@ HRESULT AddFolderNode(IsoDir* folder, const ScannedElement& element, const std::
 }
 
 void RemovePending(IsoDir* root, size_t count) {
-    for (size_t i = 0; i < count; ++i) RemoveExisting(root, PendingName(i));
+    for (size_t i = count; i-- > 0;) RemoveExisting(root, PendingName(i));
+}
+
+// Takes a finished top-level element out of the root, under the name it is staged by.
+IsoNode* TakePending(IsoDir* root, size_t index, const std::string& name) {
+    IsoNode* node = nullptr;
+    if (iso_dir_get_node(root, PendingName(index).c_str(), &node) != 1 || !node) return nullptr;
+    iso_node_take(node);
+    iso_node_set_name(node, name.c_str());
+    return node;
 }
 
 struct TreeSize {
@@ -101,22 +130,26 @@ struct TreeSize {
     int64_t recordBytes = 0;
 };
 
+void MeasureNode(IsoNode* node, TreeSize* size);
+
 void MeasureFolder(IsoDir* folder, TreeSize* size) {
     IsoDirIter* iterator = nullptr;
     if (iso_dir_get_children(folder, &iterator) < 0) return;
     IsoNode* node = nullptr;
-    while (iso_dir_iter_next(iterator, &node) == 1) {
-        const char* name = iso_node_get_name(node);
-        // A directory record in each tree: 34 bytes and the name (twice as long in UTF-16).
-        size->recordBytes += 2 * 34 + 3 * static_cast<int64_t>(name ? strlen(name) : 0);
-        if (iso_node_get_type(node) == LIBISO_DIR) {
-            size->folders++;
-            MeasureFolder(reinterpret_cast<IsoDir*>(node), size);
-        } else if (iso_node_get_type(node) == LIBISO_FILE) {
-            size->fileBlocks += (iso_file_get_size(reinterpret_cast<IsoFile*>(node)) + 2047) / 2048;
-        }
-    }
+    while (iso_dir_iter_next(iterator, &node) == 1) MeasureNode(node, size);
     iso_dir_iter_free(iterator);
+}
+
+void MeasureNode(IsoNode* node, TreeSize* size) {
+    const char* name = iso_node_get_name(node);
+    // A directory record in each tree: 34 bytes and the name (twice as long in UTF-16).
+    size->recordBytes += 2 * 34 + 3 * static_cast<int64_t>(name ? strlen(name) : 0);
+    if (iso_node_get_type(node) == LIBISO_DIR) {
+        size->folders++;
+        MeasureFolder(reinterpret_cast<IsoDir*>(node), size);
+    } else if (iso_node_get_type(node) == LIBISO_FILE) {
+        size->fileBlocks += (iso_file_get_size(reinterpret_cast<IsoFile*>(node)) + 2047) / 2048;
+    }
 }
 
 }  // namespace
@@ -124,11 +157,25 @@ void MeasureFolder(IsoDir* folder, TreeSize* size) {
 StagedImage::StagedImage() { Clear(); }
 
 StagedImage::~StagedImage() {
+    ForgetTopLevel();
     if (image_) iso_image_unref(image_);
+}
+
+void StagedImage::ForgetTopLevel() {
+    Detach();
+    for (auto& kept : topLevel_) iso_node_unref(kept.second);
+    topLevel_.clear();
+}
+
+void StagedImage::Keep(const std::string& name, IsoNode* node) {
+    IsoNode*& slot = topLevel_[name];
+    if (slot) iso_node_unref(slot);
+    slot = node;
 }
 
 void StagedImage::Clear() {
     EnsureIsoLibrary();
+    ForgetTopLevel();
     if (image_) iso_image_unref(image_);
     image_ = nullptr;
     iso_image_new("", &image_);
@@ -140,7 +187,25 @@ void StagedImage::Clear() {
     stash_.Clear();
 }
 
-bool StagedImage::Empty() const { return iso_dir_get_children_count(iso_image_get_root(image_)) == 0; }
+bool StagedImage::Empty() const { return topLevel_.empty(); }
+
+// In descending name order each element goes to the head of the root's list.
+IsoImage* StagedImage::Attach() {
+    if (attached_) return image_;
+    IsoDir* root = iso_image_get_root(image_);
+    for (auto kept = topLevel_.rbegin(); kept != topLevel_.rend(); ++kept)
+        iso_dir_add_node(root, kept->second, ISO_REPLACE_NEVER);
+    attached_ = true;
+    return image_;
+}
+
+// In ascending name order each element is found at the head of the list (or just behind what
+// only a recording adds there).
+void StagedImage::Detach() {
+    if (!attached_) return;
+    for (auto& kept : topLevel_) iso_node_take(kept.second);
+    attached_ = false;
+}
 
 HRESULT StagedImage::Add(IStorage* storage, bool overwrite, ProgressSinks& sinks) {
     std::vector<ScannedElement> elements;
@@ -157,7 +222,8 @@ HRESULT StagedImage::Graft(const std::vector<ScannedElement>& elements, bool ove
     const LONG total = static_cast<LONG>(elements.size());
     LONG lastPercent = -1;
     HRESULT hr = S_OK;
-    for (size_t i = 0; i < elements.size() && SUCCEEDED(hr); ++i) {
+    size_t done = 0;
+    for (size_t i : InsertionOrder(elements)) {
         const ScannedElement& element = elements[i];
         IsoDir* parent = element.parent < 0 ? root : folders[element.parent];
         std::string name = element.parent < 0 ? PendingName(topLevel.size()) : element.name;
@@ -167,16 +233,17 @@ HRESULT StagedImage::Graft(const std::vector<ScannedElement>& elements, bool ove
         if (element.kind == ScannedElement::kFolder)
             hr = AddFolderNode(parent, element, name, &folders[i]);
         else
-            hr = AddFileNode(image_, parent, element, name);
-        if (SUCCEEDED(hr) && (i % 64 == 63) && sinks.CancelRequested()) hr = IMAPI_E_USERABORT;
-        LONG percent = static_cast<LONG>((static_cast<int64_t>(i + 1) * 100) / total);
-        if (percent != lastPercent) sinks.AddProgress(static_cast<LONG>(i + 1), total);
+            hr = AddFileNode(image_, parent, elements, element, name);
+        ++done;
+        if (SUCCEEDED(hr) && (done % 64 == 0) && sinks.CancelRequested()) hr = IMAPI_E_USERABORT;
+        LONG percent = static_cast<LONG>((static_cast<int64_t>(done) * 100) / total);
+        if (percent != lastPercent) sinks.AddProgress(static_cast<LONG>(done), total);
         lastPercent = percent;
+        if (FAILED(hr)) break;
     }
     if (SUCCEEDED(hr) && !overwrite) {
         for (size_t index : topLevel) {
-            IsoNode* old = nullptr;
-            if (iso_dir_get_node(root, elements[index].name.c_str(), &old) == 1) {
+            if (topLevel_.count(elements[index].name)) {
                 ReportDiagnostic(elements[index].shownAs, "an element of this name is already staged");
                 hr = IMAPI_E_FILEEXISTS;
             }
@@ -186,13 +253,14 @@ HRESULT StagedImage::Graft(const std::vector<ScannedElement>& elements, bool ove
         RemovePending(root, topLevel.size());
         return hr;
     }
-    for (size_t n = 0; n < topLevel.size(); ++n) {
-        const std::string& name = elements[topLevel[n]].name;
-        IsoNode* node = nullptr;
-        if (iso_dir_get_node(root, PendingName(n).c_str(), &node) != 1) continue;
-        RemoveExisting(root, name);
-        iso_node_set_name(node, name.c_str());
+    // A later element of the same name replaces an earlier one, within one storage as across them.
+    std::vector<std::pair<size_t, IsoNode*>> finished;
+    for (size_t n = topLevel.size(); n-- > 0;) {
+        IsoNode* node = TakePending(root, n, elements[topLevel[n]].name);
+        if (node) finished.emplace_back(topLevel[n], node);
     }
+    std::sort(finished.begin(), finished.end());
+    for (const auto& element : finished) Keep(elements[element.first].name, element.second);
     ReportIsoMessages();
     return S_OK;
 }
@@ -200,7 +268,7 @@ HRESULT StagedImage::Graft(const std::vector<ScannedElement>& elements, bool ove
 int64_t StagedImage::EstimatedBlocks() const {
     if (Empty()) return 0;
     TreeSize size;
-    MeasureFolder(iso_image_get_root(image_), &size);
+    for (const auto& kept : topLevel_) MeasureNode(kept.second, &size);
     // System area and volume descriptors, path tables and the two root folders, then a block for
     // each folder in each tree and the directory records.
     const int64_t fixed = 16 + 3 + 4 + 2;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "platform/imapi/stash.h"
 
 struct Iso_Image;
+struct Iso_Node;
 
 class StagedImage {
 public:
@@ -29,11 +31,23 @@ public:
     bool Empty() const;
     // An estimate of the image's size in 2048-byte blocks (0 when nothing is staged).
     int64_t EstimatedBlocks() const;
+
+    // The image with every staged element in its root, for one recording; Detach takes them out
+    // again. Between the two, nothing may be added.
+    Iso_Image* Attach();
+    void Detach();
     Iso_Image* image() const { return image_; }
 
 private:
     HRESULT Graft(const std::vector<ScannedElement>& elements, bool overwrite, ProgressSinks& sinks);
+    void Keep(const std::string& name, Iso_Node* node);
+    void ForgetTopLevel();
 
     Iso_Image* image_ = nullptr;
+    // The staged elements of the root, by name, held outside the image until a recording: libisofs
+    // keeps a folder's children in a sorted list and walks it for every insertion and lookup, so a
+    // root of many thousand elements (a wildcard) would cost time quadratic in their number.
+    std::map<std::string, Iso_Node*> topLevel_;
+    bool attached_ = false;
     Stash stash_;
 };

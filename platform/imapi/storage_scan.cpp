@@ -122,6 +122,10 @@ HRESULT Scanner::ScanSubfolder(IStorage* storage, const OLECHAR* name, ScannedEl
 void Scanner::AddListedFile(const STATSTG& stat, ScannedElement element) {
     element.kind = ScannedElement::kFile;
     element.source = element.shownAs;
+    if (element.parent >= 0) {
+        element.source.clear();
+        element.shownAs.clear();
+    }
     element.size = stat.cbSize.QuadPart;
     element.sizeKnown = true;
     elements_->push_back(std::move(element));
@@ -154,6 +158,16 @@ HRESULT Scanner::ScanStream(IStorage* storage, const OLECHAR* name, ScannedEleme
 }
 
 }  // namespace
+
+std::string SourceOf(const std::vector<ScannedElement>& elements, const ScannedElement& element) {
+    if (element.kind != ScannedElement::kFile || !element.source.empty() || element.parent < 0) return element.source;
+    return Join(elements[element.parent].shownAs, element.name);
+}
+
+std::string ShownAs(const std::vector<ScannedElement>& elements, const ScannedElement& element) {
+    if (!element.shownAs.empty() || element.parent < 0) return element.shownAs;
+    return Join(elements[element.parent].shownAs, element.name);
+}
 
 bool IsAcceptableJolietName(const OLECHAR* name, std::string* why) {
     size_t units = 0;

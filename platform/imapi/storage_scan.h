@@ -27,6 +27,13 @@ struct ScannedElement {
     FILETIME modified{};     // as the storage tells it; zero when it does not
     std::string shownAs; // the element as diagnostics name it
 };
+// A file listed inside a scanned folder keeps neither `source` nor `shownAs`, which a folder of
+// many thousand files would hold twice over: both are the folder's path and the file's name.
+
+// The element's `source` (its file for kFile), made from its folder where it is not kept.
+std::string SourceOf(const std::vector<ScannedElement>& elements, const ScannedElement& element);
+// The element as diagnostics name it.
+std::string ShownAs(const std::vector<ScannedElement>& elements, const ScannedElement& element);
 
 // Walks storage depth first; parents come before their children in `elements`.
 HRESULT ScanStorage(IStorage* storage, Stash& stash, ProgressSinks& sinks, std::vector<ScannedElement>* elements);

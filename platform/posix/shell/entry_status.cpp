@@ -63,14 +63,15 @@ const char* DescribeKind(EntryKind kind) {
     return "an unknown kind of entry";
 }
 
-HRESULT FillStatStg(const std::u16string& name, const EntryStatus& status, DWORD statFlags, DWORD mode,
+HRESULT FillStatStg(std::u16string_view name, const EntryStatus& status, DWORD statFlags, DWORD mode,
                     STATSTG* stat) {
     memset(stat, 0, sizeof *stat);
     if (!(statFlags & STATFLAG_NONAME)) {
-        size_t bytes = (name.size() + 1) * sizeof(OLECHAR);
-        auto* copy = static_cast<LPOLESTR>(CoTaskMemAlloc(bytes));
+        const size_t bytes = name.size() * sizeof(OLECHAR);
+        auto* copy = static_cast<LPOLESTR>(CoTaskMemAlloc(bytes + sizeof(OLECHAR)));
         if (copy == nullptr) return STG_E_INSUFFICIENTMEMORY;
-        memcpy(copy, name.c_str(), bytes);
+        memcpy(copy, name.data(), bytes);
+        copy[name.size()] = 0;
         stat->pwcsName = copy;
     }
     stat->type = status.kind == EntryKind::Folder ? STGTY_STORAGE : STGTY_STREAM;

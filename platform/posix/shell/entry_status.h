@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include <objbase.h>
 
@@ -36,5 +37,5 @@ const char* DescribeKind(EntryKind kind);
 
 // A STATSTG for an element; the name goes to task memory unless STATFLAG_NONAME is given.
 // Answers STG_E_INSUFFICIENTMEMORY (and leaves no name behind) when the name cannot be copied.
-HRESULT FillStatStg(const std::u16string& name, const EntryStatus& status, DWORD statFlags, DWORD mode,
+HRESULT FillStatStg(std::u16string_view name, const EntryStatus& status, DWORD statFlags, DWORD mode,
                     STATSTG* stat);

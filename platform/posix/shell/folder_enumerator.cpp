@@ -8,15 +8,16 @@ namespace {
 
 class CFolderEnumerator final : public ComObject<ComInterface<IEnumSTATSTG, IID_IEnumSTATSTG>> {
 public:
-    CFolderEnumerator(std::shared_ptr<const std::vector<FolderEntry>> entries, size_t position)
-        : entries_(std::move(entries)), position_(position) {}
+    CFolderEnumerator(std::shared_ptr<const FolderListing> listing, size_t position)
+        : listing_(std::move(listing)), position_(position) {}
 
     HRESULT Next(ULONG celt, STATSTG* rgelt, ULONG* pceltFetched) override {
         if (rgelt == nullptr && celt > 0) return STG_E_INVALIDPOINTER;
         ULONG fetched = 0;
-        while (fetched < celt && position_ < entries_->size()) {
-            const FolderEntry& entry = (*entries_)[position_];
-            HRESULT hr = FillStatStg(entry.name, entry.status, STATFLAG_DEFAULT, 0, &rgelt[fetched]);
+        const std::vector<FolderEntry>& entries = listing_->entries;
+        while (fetched < celt && position_ < entries.size()) {
+            const FolderEntry& entry = entries[position_];
+            HRESULT hr = FillStatStg(listing_->ViewOf(entry), entry.status, STATFLAG_DEFAULT, 0, &rgelt[fetched]);
             if (FAILED(hr)) {
                 ForgetDelivered(rgelt, fetched, pceltFetched);
                 return hr;
@@ -29,7 +30,7 @@ public:
     }
 
     HRESULT Skip(ULONG celt) override {
-        size_t left = entries_->size() - position_;
+        size_t left = listing_->entries.size() - position_;
         size_t skipped = celt < left ? celt : left;
         position_ += skipped;
         return skipped == celt ? S_OK : S_FALSE;
@@ -42,7 +43,7 @@ public:
 
     HRESULT Clone(IEnumSTATSTG** clone) override {
         if (clone == nullptr) return STG_E_INVALIDPOINTER;
-        *clone = NewFolderEnumerator(entries_, position_);
+        *clone = NewFolderEnumerator(listing_, position_);
         return S_OK;
     }
 
@@ -58,14 +59,14 @@ private:
         if (pceltFetched) *pceltFetched = 0;
     }
 
-    std::shared_ptr<const std::vector<FolderEntry>> entries_;
+    std::shared_ptr<const FolderListing> listing_;
     size_t position_;
 };
 
 }  // namespace
 
-IEnumSTATSTG* NewFolderEnumerator(std::shared_ptr<const std::vector<FolderEntry>> entries, size_t position) {
-    auto* enumerator = new CFolderEnumerator(std::move(entries), position);
+IEnumSTATSTG* NewFolderEnumerator(std::shared_ptr<const FolderListing> listing, size_t position) {
+    auto* enumerator = new CFolderEnumerator(std::move(listing), position);
     enumerator->AddRef();
     return enumerator;
 }

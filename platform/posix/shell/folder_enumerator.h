@@ -6,5 +6,5 @@
 
 #include "shell/folder_listing.h"
 
-// A new enumerator over `entries` (shared with its clones), standing at `position`, with one reference.
-IEnumSTATSTG* NewFolderEnumerator(std::shared_ptr<const std::vector<FolderEntry>> entries, size_t position);
+// A new enumerator over `listing` (shared with its clones), standing at `position`, with one reference.
+IEnumSTATSTG* NewFolderEnumerator(std::shared_ptr<const FolderListing> listing, size_t position);

@@ -72,9 +72,9 @@ bool LeadsBackUp(int folderFd, const FolderIdentity& identity, const std::vector
 
 bool AcceptEntry(int folderFd, const std::string& folder, const std::string& name,
                  const std::vector<FolderIdentity>& ancestors, std::vector<FolderIdentity>* containing,
-                 FolderEntry* entry) {
+                 std::u16string* wideName, FolderEntry* entry) {
     bool valid = false;
-    entry->name = Utf8ToUtf16(name.data(), name.size(), &valid);
+    *wideName = Utf8ToUtf16(name.data(), name.size(), &valid);
     if (!valid) {
         ReportSkipped(folder, name, "name is not valid UTF-8");
         return false;
@@ -92,10 +92,26 @@ bool AcceptEntry(int folderFd, const std::string& folder, const std::string& nam
     return MayRead(folderFd, folder, name, kind);
 }
 
+// Names in NTFS order; the block of names is then rebuilt in that order, so that a walk over the
+// listing reads memory front to back.
+void SortByName(FolderListing* listing) {
+    std::sort(listing->entries.begin(), listing->entries.end(), [listing](const FolderEntry& a, const FolderEntry& b) {
+        return PrecedesInNtfsOrder(listing->ViewOf(a), listing->ViewOf(b));
+    });
+    std::u16string sorted;
+    sorted.reserve(listing->names.size());
+    for (FolderEntry& entry : listing->entries) {
+        const uint32_t offset = static_cast<uint32_t>(sorted.size());
+        sorted.append(listing->ViewOf(entry));
+        sorted.push_back(u'\0');
+        entry.nameOffset = offset;
+    }
+    listing->names.swap(sorted);
+}
+
 }  // namespace
 
-HRESULT ListFolder(const std::string& path, const std::vector<FolderIdentity>& ancestors,
-                   std::vector<FolderEntry>* entries) {
+HRESULT ListFolder(const std::string& path, const std::vector<FolderIdentity>& ancestors, FolderListing* listing) {
     int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     DIR* folder = fd < 0 ? nullptr : fdopendir(fd);
     if (folder == nullptr) {
@@ -104,14 +120,22 @@ HRESULT ListFolder(const std::string& path, const std::vector<FolderIdentity>& a
         ReportDiagnostic(PrintableName(path), "cannot list folder: " + ErrnoText(error));
         return StorageErrorFromErrno(error);
     }
-    entries->clear();
+    listing->names.clear();
+    listing->entries.clear();
     std::vector<FolderIdentity> containing;  // read when the first folder entry asks
+    std::u16string wideName;
     errno = 0;
     while (const struct dirent* found = readdir(folder)) {
         std::string name = found->d_name;
         FolderEntry entry;
-        if (name != "." && name != ".." && AcceptEntry(fd, path, name, ancestors, &containing, &entry))
-            entries->push_back(std::move(entry));
+        if (name != "." && name != ".." &&
+            AcceptEntry(fd, path, name, ancestors, &containing, &wideName, &entry)) {
+            entry.nameOffset = static_cast<uint32_t>(listing->names.size());
+            entry.nameLength = static_cast<uint32_t>(wideName.size());
+            listing->names.append(wideName);
+            listing->names.push_back(u'\0');
+            listing->entries.push_back(entry);
+        }
         errno = 0;
     }
     int error = errno;
@@ -120,8 +144,6 @@ HRESULT ListFolder(const std::string& path, const std::vector<FolderIdentity>& a
         ReportDiagnostic(PrintableName(path), "cannot list folder: " + ErrnoText(error));
         return StorageErrorFromErrno(error);
     }
-    std::sort(entries->begin(), entries->end(), [](const FolderEntry& a, const FolderEntry& b) {
-        return PrecedesInNtfsOrder(a.name, b.name);
-    });
+    SortByName(listing);
     return S_OK;
 }

@@ -8,16 +8,28 @@
 // once per process, however often its folder is listed.
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "shell/entry_status.h"
 
+// A folder of a hundred thousand entries is listed once for each entry chosen from it, and each
+// listing is walked whole: the records are small and their names lie side by side in one block.
 struct FolderEntry {
-    std::u16string name;
+    uint32_t nameOffset = 0;  // in FolderListing::names, where the name ends with a zero unit
+    uint32_t nameLength = 0;
     EntryStatus status;  // kind is File or Folder
 };
 
+struct FolderListing {
+    std::u16string names;
+    std::vector<FolderEntry> entries;
+
+    const char16_t* NameOf(const FolderEntry& entry) const { return names.data() + entry.nameOffset; }
+    std::u16string_view ViewOf(const FolderEntry& entry) const { return {NameOf(entry), entry.nameLength}; }
+};
+
 // `ancestors` holds the identities of the listed folder and of every folder above it in the walk.
-HRESULT ListFolder(const std::string& path, const std::vector<FolderIdentity>& ancestors,
-                   std::vector<FolderEntry>* entries);
+HRESULT ListFolder(const std::string& path, const std::vector<FolderIdentity>& ancestors, FolderListing* listing);

@@ -63,7 +63,7 @@ HRESULT ListFolderOrReuse(const std::string& path, const std::vector<FolderIdent
     }
     struct timespec listedAt;
     clock_gettime(CLOCK_REALTIME, &listedAt);
-    auto entries = std::make_shared<std::vector<FolderEntry>>();
+    auto entries = std::make_shared<FolderListing>();
     HRESULT hr = ListFolder(path, ancestors, entries.get());
     if (FAILED(hr)) return hr;
     *listing = entries;

@@ -16,7 +16,7 @@
 
 #include "shell/folder_listing.h"
 
-using SharedListing = std::shared_ptr<const std::vector<FolderEntry>>;
+using SharedListing = std::shared_ptr<const FolderListing>;
 
 // The listing of `path` as ListFolder gives it, read afresh or reused.
 HRESULT ListFolderOrReuse(const std::string& path, const std::vector<FolderIdentity>& ancestors,

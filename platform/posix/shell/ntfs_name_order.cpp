@@ -35,7 +35,7 @@ const std::array<char16_t, 0x10000>& UpcaseTable() {
 
 }  // namespace
 
-bool PrecedesInNtfsOrder(const std::u16string& a, const std::u16string& b) {
+bool PrecedesInNtfsOrder(std::u16string_view a, std::u16string_view b) {
     const auto& upcase = UpcaseTable();
     size_t common = a.size() < b.size() ? a.size() : b.size();
     for (size_t i = 0; i < common; ++i) {

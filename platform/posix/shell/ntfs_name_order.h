@@ -3,7 +3,8 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 // True when `a` sorts before `b`. Names that differ only in case (possible on a case-sensitive file
 // system, never on NTFS) are ordered by their raw code units, so the order stays total and stable.
-bool PrecedesInNtfsOrder(const std::u16string& a, const std::u16string& b);
+bool PrecedesInNtfsOrder(std::u16string_view a, std::u16string_view b);
