@@ -1,6 +1,7 @@
 """A disk that fails to read part way: drive a: is a FUSE file whose chosen sector answers EIO, as a
-floppy with a bad sector does. Pellow keeps everything read before the bad sector in the image,
-reports the error with the system's text, and ends with the error code."""
+floppy with a bad sector does, or whose data ends before the size it reports, as an image file cut
+short while read. Pellow keeps everything read before the failure in the image, reports the error
+with the system's text, and ends with the error code."""
 
 import errno
 import os
@@ -16,10 +17,13 @@ from pellow_e2e import CHUNK, FLOPPY_VOLUME_BYTES, Workspace, progress_output  #
 SECTOR = 512
 ERROR_IO_DEVICE = 1117
 IO_ERROR_TEXT = b"The request could not be performed because of an I/O device error.\r\n"
+ERROR_HANDLE_EOF = 38
+EOF_TEXT = b"Reached the end of the file.\r\n"
 
 
-def serve(backing, mountpoint, bad_offset):
-    """Serves backing as /floppy.img with the sector at bad_offset unreadable (runs in a child)."""
+def serve(backing, mountpoint, bad_offset, mode):
+    """Serves backing as /floppy.img with the sector at bad_offset unreadable, or (mode "cut") with
+    its data ending there though its size stays whole (runs in a child)."""
     import fusepy
 
     with open(backing, "rb") as source:
@@ -37,6 +41,8 @@ def serve(backing, mountpoint, bad_offset):
             return [".", "..", "floppy.img"]
 
         def read(self, path, size, offset, fh):
+            if mode == "cut":
+                return data[offset:min(offset + size, bad_offset)]
             if bad_offset <= offset < bad_offset + SECTOR:
                 raise fusepy.FuseOSError(errno.EIO)
             end = offset + size
@@ -49,11 +55,11 @@ def serve(backing, mountpoint, bad_offset):
 
 
 class BadSectorMount:
-    def __init__(self, space, backing, bad_offset):
-        self.mountpoint = space.file("mnt-%d" % bad_offset)
+    def __init__(self, space, backing, bad_offset, mode="bad"):
+        self.mountpoint = space.file("mnt-%s-%d" % (mode, bad_offset))
         os.mkdir(self.mountpoint)
         self.server = subprocess.Popen([sys.executable, os.path.abspath(__file__), "--serve", backing,
-                                        self.mountpoint, str(bad_offset)], stderr=subprocess.PIPE)
+                                        self.mountpoint, str(bad_offset), mode], stderr=subprocess.PIPE)
         self.disk = os.path.join(self.mountpoint, "floppy.img")
         deadline = time.monotonic() + 15
         while not os.path.exists(self.disk):
@@ -110,9 +116,26 @@ class ReadErrorTest(unittest.TestCase):
                 with open(self.floppy, "rb") as source, open(target, "rb") as copy:
                     self.assertEqual(copy.read(), source.read(bad_offset))
 
+    def test_data_ending_before_the_size_at_open_is_a_read_failure(self):
+        for cut in (7 * CHUNK, 7 * CHUNK + 3 * SECTOR):
+            with self.subTest(cut=cut):
+                mount = BadSectorMount(self.space, self.floppy, cut, mode="cut")
+                try:
+                    self.space.map("a", mount.disk)
+                    target = self.space.file("cut-%d.img" % cut)
+                    out, status = self.space.run("a:", target)
+                finally:
+                    mount.close()
+                expected = (progress_output(cut, FLOPPY_VOLUME_BYTES)
+                            + b"\nError reading disk: %d\n" % ERROR_HANDLE_EOF + EOF_TEXT + b"\nCompleted\n\n")
+                self.assertEqual(out, expected)
+                self.assertEqual(status, ERROR_HANDLE_EOF)
+                with open(self.floppy, "rb") as source, open(target, "rb") as copy:
+                    self.assertEqual(copy.read(), source.read(cut))
+
 
 if __name__ == "__main__":
-    if len(sys.argv) == 5 and sys.argv[1] == "--serve":
-        serve(sys.argv[2], sys.argv[3], int(sys.argv[4]))
+    if len(sys.argv) == 6 and sys.argv[1] == "--serve":
+        serve(sys.argv[2], sys.argv[3], int(sys.argv[4]), sys.argv[5])
     else:
         unittest.main()

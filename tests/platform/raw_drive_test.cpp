@@ -1,3 +1,7 @@
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -89,4 +93,50 @@ TEST(RawDrive, RefusesWhatCannotBeOpenedRawAndReadOnly) {
     }
     std::string diagnostics = DiagnosticsCaptureEnd();
     EXPECT_NE(diagnostics.find("gone.img"), std::string::npos) << diagnostics;
+}
+
+// A disk does not shrink: data that ends before the size the drive had when opened (an image cut
+// short while read) fails the read after everything that was there, and names the drive's target.
+TEST(RawDrive, DataEndingBeforeTheSizeAtOpenIsAReadFailure) {
+    TempDeviceMap map;
+    std::string content = Pattern(4 * 65536);
+    std::string image = map.files().WriteFile("floppy.img", content);
+    map.Map('a', image);
+    HANDLE drive = OpenRaw("\\\\.\\A:");
+    ASSERT_NE(drive, INVALID_HANDLE_VALUE) << GetLastError();
+    ASSERT_EQ(0, truncate(image.c_str(), 65536 + 1000));
+    std::string chunk(65536, '\0');
+    DWORD count = 0;
+    EXPECT_TRUE(ReadFile(drive, &chunk[0], 65536, &count, nullptr));
+    EXPECT_EQ(65536u, count);
+    EXPECT_TRUE(ReadFile(drive, &chunk[0], 65536, &count, nullptr));
+    EXPECT_EQ(1000u, count);
+    DiagnosticsCaptureBegin();
+    EXPECT_FALSE(ReadFile(drive, &chunk[0], 65536, &count, nullptr));
+    EXPECT_EQ(static_cast<DWORD>(ERROR_HANDLE_EOF), GetLastError());
+    std::string diagnostics = DiagnosticsCaptureEnd();
+    EXPECT_EQ(0u, count);
+    EXPECT_NE(std::string::npos, diagnostics.find(image + ": ended after 66536 bytes; it had 262144 when opened"))
+        << diagnostics;
+    EXPECT_TRUE(CloseHandle(drive));
+}
+
+// An image file that an image recorder holds (its exclusive lock) is not opened for reading.
+TEST(RawDrive, AnImageHeldByARecorderIsASharingViolation) {
+    TempDeviceMap map;
+    std::string image = map.files().WriteFile("floppy.img", Pattern(4096));
+    map.Map('a', image);
+    int recorder = open(image.c_str(), O_RDONLY);
+    ASSERT_EQ(0, flock(recorder, LOCK_EX));
+    DiagnosticsCaptureBegin();
+    HANDLE drive = OpenRaw("\\\\.\\A:");
+    DWORD error = GetLastError();
+    std::string diagnostics = DiagnosticsCaptureEnd();
+    EXPECT_EQ(INVALID_HANDLE_VALUE, drive);
+    EXPECT_EQ(static_cast<DWORD>(ERROR_SHARING_VIOLATION), error);
+    EXPECT_NE(std::string::npos, diagnostics.find("in use by an image recorder")) << diagnostics;
+    close(recorder);
+    drive = OpenRaw("\\\\.\\A:");
+    EXPECT_NE(INVALID_HANDLE_VALUE, drive);
+    CloseHandle(drive);
 }
