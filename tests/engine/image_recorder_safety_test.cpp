@@ -152,6 +152,21 @@ TEST(ImageRecorderSafety, FailedWriteOntoAnAbsentImageLeavesNoImage) {
     EXPECT_TRUE(FolderEntries(dir.path()).empty());
 }
 
+// Erasing empties the file in place: a file with other names (a hard link planted beside it) is
+// not erased, since every name would lose its content.
+TEST(ImageRecorderSafety, ImageWithOtherHardLinksIsNotErased) {
+    TempDir dir;
+    std::string other = dir.WriteFile("other.txt", "somebody's data");
+    std::string path = dir.path() + "/linked.iso";
+    ASSERT_EQ(0, link(other.c_str(), path.c_str()));
+    for (bool full : {false, true}) {
+        DiagnosticsCaptureBegin();
+        EXPECT_EQ(IMAPI_E_DEVICE_NOTACCESSIBLE, MakeImageRecorder(path)->Erase(full));
+        EXPECT_NE(std::string::npos, DiagnosticsCaptureEnd().find(path + ": has other hard links"));
+    }
+    EXPECT_EQ("somebody's data", ReadWholeFile(other));
+}
+
 TEST(ImageRecorderSafety, NewImageKeepsOnlyThePermissionBitsOfTheOld) {
     TempDir dir;
     struct Case {

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <vector>
 
+#include "platform/diagnostics.h"
 #include "platform/imapi/image/temporary_image.h"
 
 namespace {
@@ -47,6 +48,12 @@ HRESULT EraseImageFile(const ImageHold& hold, bool full) {
     bool present = false;
     HRESULT hr = hold.Examine(&info, &present);
     if (FAILED(hr) || !present) return hr;  // no file: the disc is blank already
+    // The file is emptied in place, which would empty every other name it has as well: a hard link
+    // planted in a shared folder must not turn an erase into one of somebody else's file.
+    if (info.st_nlink > 1) {
+        ReportDiagnostic(hold.Path(), "has other hard links, which erasing it would empty too");
+        return IMAPI_E_DEVICE_NOTACCESSIBLE;
+    }
     if (hold.Image() < 0 || hold.WriteError() != 0)
         return ReportImageFailure("cannot erase " + hold.Path(), hold.WriteError() ? hold.WriteError() : EACCES);
     if (full) hr = ZeroFill(hold.Image(), info.st_size, hold.Path());
