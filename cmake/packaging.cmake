@@ -16,9 +16,10 @@ set(CPACK_PACKAGE_VENDOR "Quarrend")
 set(CPACK_PACKAGE_CONTACT "Quarrend maintainers <maintainers@quarrend.invalid>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "write data CDs and disc images; copy floppy disks to images")
 set(CPACK_PACKAGE_DESCRIPTION
-  "quarrend stages files and folders on an ISO 9660 image with Joliet and Rock Ridge names and burns
-it to an optical drive or to a disc image file; it can erase rewritable discs, make a disc bootable
-from a floppy image and report on the recorder and the medium. pellow copies a floppy disk, sector
+  "quarrend stages files and folders on an ISO 9660 image with Joliet and
+Rock Ridge names and burns it to an optical drive or to a disc image file;
+it can erase rewritable discs, make a disc bootable from a floppy image and
+report on the recorder and the medium. pellow copies a floppy disk, sector
 for sector, into an image file.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
