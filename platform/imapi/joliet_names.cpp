@@ -106,11 +106,14 @@ void ReportFolder(IsoDir* folder, const std::string& ownPath, const std::string&
     std::vector<Child> children = ChildrenOf(folder);
     std::stable_sort(children.begin(), children.end(),
                      [](const Child& a, const Child& b) { return a.joliet < b.joliet; });
+    // The set of names is made only for a folder where names clash: a folder of many thousand
+    // entries that need no numbers costs no second copy of its names.
     std::set<std::u16string> taken;
-    for (const Child& child : children) taken.insert(child.joliet);
     for (size_t first = 0; first < children.size();) {
         size_t last = first;
         while (last + 1 < children.size() && children[last + 1].joliet == children[first].joliet) ++last;
+        if (last > first && taken.empty())
+            for (const Child& child : children) taken.insert(child.joliet);
         if (last > first) NumberRun(children, first, last, &taken);
         first = last + 1;
     }

@@ -4,6 +4,7 @@
 
 #include "platform/diagnostics.h"
 #include "platform/file_system_path.h"
+#include "platform/skipped_entries.h"
 #include "platform/imapi/wide_text.h"
 
 namespace {
@@ -77,6 +78,11 @@ HRESULT Scanner::ScanFolder(IStorage* storage, int parent, const std::string& sh
 HRESULT Scanner::ScanElement(IStorage* storage, const STATSTG& stat, int parent, const std::string& folderShownAs,
                              const std::string& folderPath) {
     if (sinks_.CancelRequested()) return IMAPI_E_USERABORT;
+    // An entry its folder could not put on a disc is named now that it would have gone onto one.
+    if (stat.type == STGTY_SKIPPED) {
+        ReportSkippedEntry(stat.reserved);
+        return S_OK;
+    }
     ScannedElement element;
     element.parent = parent;
     element.name = NarrowFromWide(stat.pwcsName);

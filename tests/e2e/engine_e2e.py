@@ -34,8 +34,9 @@ class Workspace:
             f.write(data)
         return full
 
-    def run(self, *args, **kwargs):
-        return subprocess.run([QUARREND, "-r:x", *args], env=self.env, cwd=self.root,
+    def run(self, *args, prefix=(), **kwargs):
+        """Runs quarrend on x: with the arguments; `prefix` (such as setpriv) goes before it."""
+        return subprocess.run([*prefix, QUARREND, "-r:x", *args], env=self.env, cwd=self.root,
                               capture_output=True, text=True, **kwargs)
 
     def start(self, *args):

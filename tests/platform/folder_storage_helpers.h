@@ -8,6 +8,7 @@
 #include <windows.h>
 
 #include "platform/posix/text/utf.h"
+#include "platform/skipped_entries.h"
 
 inline std::u16string Wide(const std::string& text) { return Utf8ToUtf16(text.data(), text.size()); }
 
@@ -41,13 +42,17 @@ struct Element {
     }
 };
 
-// Everything an enumerator still has, one element per Next call; names freed.
+// Everything an enumerator still has, one element per Next call; names freed. A record of an entry
+// that cannot go onto a disc is reported and left out, as the disc-mastering engine does with it.
 inline std::vector<Element> Drain(IEnumSTATSTG* enumerator) {
     std::vector<Element> elements;
     STATSTG stat;
     ULONG fetched = 0;
     while (enumerator->Next(1, &stat, &fetched) == S_OK && fetched == 1) {
-        elements.push_back({Narrow(stat.pwcsName), stat.type, stat.cbSize.QuadPart});
+        if (stat.type == STGTY_SKIPPED)
+            ReportSkippedEntry(stat.reserved);
+        else
+            elements.push_back({Narrow(stat.pwcsName), stat.type, stat.cbSize.QuadPart});
         CoTaskMemFree(stat.pwcsName);
     }
     return elements;

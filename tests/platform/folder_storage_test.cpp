@@ -344,6 +344,45 @@ TEST(FolderStorage, SkipsFifosWithoutBlockingAndSaysSo) {
     storage->Release();
 }
 
+// Listing says nothing by itself: an entry that cannot go onto a disc comes as a record that says
+// so, and a word is written only when whoever stages it reports the record.
+TEST(FolderStorage, HandsOutSkippedEntriesAsRecordsThatReportWhenAsked) {
+    TempDir dir;
+    dir.WriteFile("plain", "");
+    ASSERT_EQ(mkfifo((dir.path() + "/quiet-pipe").c_str(), 0644), 0);
+    dir.WriteFile("bad\xFE", "");
+    DiagnosticsCaptureBegin();
+    IStorage* storage = BindFolder(dir.path());
+    IEnumSTATSTG* enumerator = nullptr;
+    ASSERT_EQ(storage->EnumElements(0, nullptr, 0, &enumerator), S_OK);
+    std::vector<std::pair<DWORD, DWORD>> skipped;  // (name's first unit, token)
+    STATSTG stat;
+    ULONG fetched = 0;
+    int files = 0;
+    while (enumerator->Next(1, &stat, &fetched) == S_OK && fetched == 1) {
+        if (stat.type == STGTY_SKIPPED) skipped.emplace_back(stat.pwcsName[0], stat.reserved);
+        if (stat.type == STGTY_STREAM) ++files;
+        CoTaskMemFree(stat.pwcsName);
+    }
+    enumerator->Release();
+    storage->Release();
+    EXPECT_EQ(DiagnosticsCaptureEnd(), "");
+    EXPECT_EQ(files, 1);
+    ASSERT_EQ(skipped.size(), 2u);
+    // In name order; the name that is not UTF-8 starts with a lone surrogate, which no chosen name
+    // can match.
+    EXPECT_EQ(skipped[0].first, static_cast<DWORD>(u'q'));
+    EXPECT_EQ(skipped[1].first, 0xDCFFu);
+    DiagnosticsCaptureBegin();
+    for (const auto& record : skipped) ReportSkippedEntry(record.second);
+    ReportSkippedEntry(skipped[0].second);  // once is enough
+    std::string diagnostics = DiagnosticsCaptureEnd();
+    EXPECT_NE(diagnostics.find(dir.path() + "/quiet-pipe: not a file or folder but a FIFO; skipped\n"), std::string::npos)
+        << diagnostics;
+    EXPECT_NE(diagnostics.find(dir.path() + "/bad\\xFE: name is not valid UTF-8; skipped\n"), std::string::npos);
+    EXPECT_EQ(CountLines(diagnostics), 2);
+}
+
 TEST(FolderStorage, SkipsNamesThatAreNotUtf8AndSaysSo) {
     TempDir dir;
     dir.WriteFile("good.txt", "");

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include "platform/com_object.h"
+#include "platform/skipped_entries.h"
 
 namespace {
 
@@ -18,6 +19,10 @@ public:
         while (fetched < celt && position_ < entries.size()) {
             const FolderEntry& entry = entries[position_];
             HRESULT hr = FillStatStg(listing_->ViewOf(entry), entry.status, STATFLAG_DEFAULT, 0, &rgelt[fetched]);
+            if (SUCCEEDED(hr) && entry.skipped) {
+                rgelt[fetched].type = STGTY_SKIPPED;
+                rgelt[fetched].reserved = entry.skipped;
+            }
             if (FAILED(hr)) {
                 ForgetDelivered(rgelt, fetched, pceltFetched);
                 return hr;

@@ -7,57 +7,43 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <mutex>
-#include <set>
 
 #include "platform/diagnostics.h"
 #include "shell/containing_folders.h"
 #include "shell/ntfs_name_order.h"
 #include "shell/path_text.h"
+#include "shell/skipped_entries.h"
 #include "shell/storage_errors.h"
 #include "text/utf.h"
 
 namespace {
-
-// Staging lists a chosen entry's whole parent folder once per chosen entry, so one skipped entry
-// would be reported as often as it has chosen siblings: each is reported once per process.
-void ReportSkipped(const std::string& folder, const std::string& name, const std::string& reason) {
-    static std::mutex reportedMutex;
-    static std::set<std::string> reported;
-    std::string path = JoinPath(folder, name);
-    {
-        std::lock_guard<std::mutex> lock(reportedMutex);
-        if (!reported.insert(path).second) return;
-    }
-    ReportDiagnostic(PrintableName(path), reason + "; skipped");
-}
 
 bool IsAncestor(const FolderIdentity& identity, const std::vector<FolderIdentity>& ancestors) {
     return std::find(ancestors.begin(), ancestors.end(), identity) != ancestors.end();
 }
 
 // The status of what the entry stands for: the entry itself, or where its symbolic link leads.
-bool ResolveEntry(int folderFd, const std::string& folder, const std::string& name, EntryStatus* status) {
+bool ResolveEntry(int folderFd, const std::string& name, EntryStatus* status, std::string* why) {
     int error = ReadEntryStatus(folderFd, name.c_str(), false, status);
     if (error == 0 && status->kind == EntryKind::SymbolicLink) {
         error = ReadEntryStatus(folderFd, name.c_str(), true, status);
         if (error == ENOENT) {
-            ReportSkipped(folder, name, "symbolic link leads nowhere");
+            *why = "symbolic link leads nowhere";
             return false;
         }
     }
     if (error != 0) {
-        ReportSkipped(folder, name, ErrnoText(error));
+        *why = ErrnoText(error);
         return false;
     }
     return true;
 }
 
 // Whether the process may read the entry: a file's bytes, a folder's listing.
-bool MayRead(int folderFd, const std::string& folder, const std::string& name, EntryKind kind) {
+bool MayRead(int folderFd, const std::string& name, EntryKind kind, std::string* why) {
     int wanted = kind == EntryKind::Folder ? (R_OK | X_OK) : R_OK;
     if (faccessat(folderFd, name.c_str(), wanted, AT_EACCESS) == 0) return true;
-    ReportSkipped(folder, name, ErrnoText(errno));
+    *why = ErrnoText(errno);
     return false;
 }
 
@@ -70,26 +56,30 @@ bool LeadsBackUp(int folderFd, const FolderIdentity& identity, const std::vector
     return IsAncestor(identity, *containing);
 }
 
-bool AcceptEntry(int folderFd, const std::string& folder, const std::string& name,
-                 const std::vector<FolderIdentity>& ancestors, std::vector<FolderIdentity>* containing,
-                 std::u16string* wideName, FolderEntry* entry) {
+// Whether the entry can go onto a disc; `why` says why not.
+bool AcceptEntry(int folderFd, const std::string& name, const std::vector<FolderIdentity>& ancestors,
+                 std::vector<FolderIdentity>* containing, std::u16string* wideName, FolderEntry* entry,
+                 std::string* why) {
     bool valid = false;
     *wideName = Utf8ToUtf16(name.data(), name.size(), &valid);
     if (!valid) {
-        ReportSkipped(folder, name, "name is not valid UTF-8");
+        // A lone surrogate in front: no chosen name can hold one, so no name filter passes the
+        // record by mistaking its mangled name for another.
+        wideName->insert(wideName->begin(), u'\xDCFF');
+        *why = "name is not valid UTF-8";
         return false;
     }
-    if (!ResolveEntry(folderFd, folder, name, &entry->status)) return false;
+    if (!ResolveEntry(folderFd, name, &entry->status, why)) return false;
     EntryKind kind = entry->status.kind;
     if (kind != EntryKind::File && kind != EntryKind::Folder) {
-        ReportSkipped(folder, name, std::string("not a file or folder but ") + DescribeKind(kind));
+        *why = std::string("not a file or folder but ") + DescribeKind(kind);
         return false;
     }
     if (kind == EntryKind::Folder && LeadsBackUp(folderFd, entry->status.identity, ancestors, containing)) {
-        ReportSkipped(folder, name, "leads back to a folder that contains it");
+        *why = "leads back to a folder that contains it";
         return false;
     }
-    return MayRead(folderFd, folder, name, kind);
+    return MayRead(folderFd, name, kind, why);
 }
 
 // Names in NTFS order; the block of names is then rebuilt in that order, so that a walk over the
@@ -127,15 +117,21 @@ HRESULT ListFolder(const std::string& path, const std::vector<FolderIdentity>& a
     errno = 0;
     while (const struct dirent* found = readdir(folder)) {
         std::string name = found->d_name;
-        FolderEntry entry;
-        if (name != "." && name != ".." &&
-            AcceptEntry(fd, path, name, ancestors, &containing, &wideName, &entry)) {
-            entry.nameOffset = static_cast<uint32_t>(listing->names.size());
-            entry.nameLength = static_cast<uint32_t>(wideName.size());
-            listing->names.append(wideName);
-            listing->names.push_back(u'\0');
-            listing->entries.push_back(entry);
+        if (name == "." || name == "..") {
+            errno = 0;
+            continue;
         }
+        FolderEntry entry;
+        std::string why;
+        if (!AcceptEntry(fd, name, ancestors, &containing, &wideName, &entry, &why)) {
+            entry.status = EntryStatus();
+            entry.skipped = RegisterSkippedEntry(JoinPath(path, name), why);
+        }
+        entry.nameOffset = static_cast<uint32_t>(listing->names.size());
+        entry.nameLength = static_cast<uint32_t>(wideName.size());
+        listing->names.append(wideName);
+        listing->names.push_back(u'\0');
+        listing->entries.push_back(entry);
         errno = 0;
     }
     int error = errno;

@@ -1,11 +1,10 @@
 // One pass over a folder: the entries a folder storage shows, in NTFS order.
 //
-// Shown are files and folders, a symbolic link as what it leads to. Skipped, each with one line on
-// the diagnostic channel, are: names that are not valid UTF-8 (a wide name could only mangle them),
-// FIFOs, sockets and devices (reading them could block or never end), entries the process may not
-// read, links that lead nowhere, and folders that are the listed folder or one above it in the walk
-// (a link such as "up -> .." would otherwise make the walk endless). Each skipped entry is reported
-// once per process, however often its folder is listed.
+// Shown are files and folders, a symbolic link as what it leads to. Skipped, as records that say
+// why (see platform/skipped_entries.h), are: names that are not valid UTF-8 (a wide name could only
+// mangle them), FIFOs, sockets and devices (reading them could block or never end), entries the
+// process may not read, links that lead nowhere, and folders that are the listed folder or one above
+// it in the walk (a link such as "up -> .." would otherwise make the walk endless).
 #pragma once
 
 #include <cstdint>
@@ -21,6 +20,7 @@ struct FolderEntry {
     uint32_t nameOffset = 0;  // in FolderListing::names, where the name ends with a zero unit
     uint32_t nameLength = 0;
     EntryStatus status;  // kind is File or Folder
+    DWORD skipped = 0;   // for an entry that cannot go onto a disc: its token of the reason
 };
 
 struct FolderListing {
