@@ -25,6 +25,21 @@ std::string CurrentDirectory() {
     return written > 0 && written < length ? std::string(longPath.data(), written) : std::string();
 }
 
+// A folder typed with a separator after it ("sub/", as shell completion types it) names the
+// folder itself: the separators are dropped so that its last component is the folder's name.
+// The root keeps its one separator.
+std::string WithoutTrailingSeparators(std::string path) {
+    while (path.size() > 1 && path.back() == '/') path.pop_back();
+    return path;
+}
+
+std::string ComposeAbsolutePath(const char* typed) {
+    if (PathIsRelativeA(typed)) return AppendName(CurrentDirectory(), typed);
+    char path[MAX_PATH];
+    if (PathCanonicalizeA(path, typed)) return path;
+    return typed;
+}
+
 }  // namespace
 
 std::string AppendName(const std::string& folder, const char* name) {
@@ -48,9 +63,4 @@ std::string RemoveLastComponent(const std::string& path) {
     return slash == 0 ? std::string("/") : path.substr(0, slash);
 }
 
-std::string AbsolutePath(const char* typed) {
-    if (PathIsRelativeA(typed)) return AppendName(CurrentDirectory(), typed);
-    char path[MAX_PATH];
-    if (PathCanonicalizeA(path, typed)) return path;
-    return typed;
-}
+std::string AbsolutePath(const char* typed) { return WithoutTrailingSeparators(ComposeAbsolutePath(typed)); }

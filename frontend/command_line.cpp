@@ -2,6 +2,7 @@
 // option or a file specification. The parser never fails and never reports anything.
 #include "frontend/command_line.h"
 
+#include <shlwapi.h>
 #include <windows.h>
 
 #include <cstring>
@@ -13,17 +14,26 @@
 namespace {
 
 // "-h", "-?", "/h" and "/?" compared on two characters, so "-help" asks for help too.
-bool IsHelpForm(const char* argument) {
+bool StartsWithHelpForm(const char* argument) {
     for (const char* form : {"-h", "-?", "/h", "/?"})
         if (strncmp(argument, form, 2) == 0) return true;
     return false;
+}
+
+// Where "/" begins an absolute path, "/home/me" or an existing "/h..." entry is a file
+// specification, not a help form: the slash forms ask for help only as a single component that
+// names nothing. Where "/" is no path root, they are always help forms.
+bool IsHelpRequest(const char* argument) {
+    if (!StartsWithHelpForm(argument)) return false;
+    if (argument[0] != '/' || PathIsRelativeA(argument)) return true;
+    return strchr(argument + 1, '/') == nullptr && GetFileAttributesA(argument) == INVALID_FILE_ATTRIBUTES;
 }
 
 }  // namespace
 
 bool ParseCommandLine(int argumentCount, char** arguments) {
     if (argumentCount < 2) return false;
-    if (IsHelpForm(arguments[1])) {
+    if (IsHelpRequest(arguments[1])) {
         Options.helpRequested = true;
         return true;
     }

@@ -46,11 +46,11 @@ bool ReadNumber(const char** text, int* number) {
 }
 
 // Reads the text as "%d, %d, %d, %d" does: the parse stops where the text stops fitting, and the
-// numbers it does not reach keep their defaults.
+// numbers it does not reach keep their defaults. The comma must follow a number at once; the blank
+// after it in the format stands for any white space, none included, which the next number skips.
 void ParseFileVersion(const char* text, BannerVersion* version) {
     for (int i = 0; i < 4; ++i) {
         if (i > 0) {
-            while (IsBlank(*text)) ++text;
             if (*text != ',') return;
             ++text;
         }

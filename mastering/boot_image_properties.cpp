@@ -71,7 +71,10 @@ void SetBootImageProperties(IJolietDiscMaster* joliet, const char* path) {
     BYTE emulationType = DetectEmulationType(path);
     FillBootValues(values, emulationType);
     IStream* stream = BootStreamOf(values[kBootImageIndex]);
-    if (stream) LoadBootImage(path, stream, emulationType == kNoEmulation);
+    // An image that cannot boot has been named with its reason; the format would refuse the
+    // request anyway, so the run ends here with the format's code for an unusable image.
+    if (stream && FAILED(LoadBootImage(path, stream, emulationType == kNoEmulation, FloppyOfEmulation(emulationType))))
+        ExitOnFailure(IMAPI_E_INVALIDIMAGE);
     bag->WriteMultiple(kWrittenPropertyCount, specs, values, kFirstNewPropertyId);
     FreePropVariantArray(kBootPropertyCount, values);
 

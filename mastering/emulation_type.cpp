@@ -6,16 +6,28 @@
 namespace {
 
 // In a FAT boot sector the word at offset 24 is the number of sectors per track: 15 on a 1.2 MB
-// diskette, 18 on a 1.44 MB one. Anything else is booted without emulation.
+// diskette, 18 on a 1.44 MB one, 36 on a 2.88 MB one. Anything else is booted without emulation.
 constexpr LONG kSectorsPerTrackOffset = 24;
 
+const FloppyKind kFloppies[] = {
+    {15, kFloppy12Emulation, 1228800, "1.2 MB"},
+    {18, kFloppy144Emulation, 1474560, "1.44 MB"},
+    {36, kFloppy288Emulation, 2949120, "2.88 MB"},
+};
+
 BYTE EmulationForSectorsPerTrack(WORD sectorsPerTrack) {
-    if (sectorsPerTrack == 15) return kFloppy12Emulation;
-    if (sectorsPerTrack == 18) return kFloppy144Emulation;
+    for (const FloppyKind& floppy : kFloppies)
+        if (floppy.sectorsPerTrack == sectorsPerTrack) return floppy.emulation;
     return kNoEmulation;
 }
 
 }  // namespace
+
+const FloppyKind* FloppyOfEmulation(BYTE emulationType) {
+    for (const FloppyKind& floppy : kFloppies)
+        if (floppy.emulation == emulationType) return &floppy;
+    return nullptr;
+}
 
 BYTE DetectEmulationType(const char* path) {
     HANDLE file = CreateFileA(path, GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);

@@ -93,8 +93,10 @@ WCHAR DriveLetterFromDevicePath(const char* path) {
     for (char letter = 'A'; letter <= 'Z'; ++letter) {
         const char name[3] = {letter, ':', '\0'};
         if (QueryDosDeviceA(name, targets, kTargetBufferSize - 1) == 0) continue;
-        // The first target ends at the first terminator.
-        if (lstrcmpiA(targets, path) == 0) return static_cast<WCHAR>(letter);
+        // The first target ends at the first terminator. It is compared exactly: where file names
+        // are case-sensitive, "A.iso" and "a.iso" are two recorders, and the recorder and the
+        // device map give one device the same text.
+        if (lstrcmpA(targets, path) == 0) return static_cast<WCHAR>(letter);
     }
     return 0;
 }

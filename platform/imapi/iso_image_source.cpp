@@ -82,6 +82,8 @@ IsoWriteOpts* MakeWriteOptions() {
     iso_write_opts_set_joliet_utf16(options, 1);
     iso_write_opts_set_no_force_dots(options, 2);
     iso_write_opts_set_omit_version_numbers(options, 2);
+    // Directory records of both trees carry each entry's own modification time, not the burn's.
+    iso_write_opts_set_dir_rec_mtime(options, 3);
     // A ring buffer several times larger than one read lets the generator run ahead while the
     // recorder writes.
     iso_write_opts_set_fifo_size(options, kFifoBlocks);

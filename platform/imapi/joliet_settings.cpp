@@ -15,9 +15,6 @@ const OLECHAR kBootPlatform[] = u"BootImagePlatform";
 const OLECHAR kBootEmulation[] = u"BootImageEmulationType";
 const OLECHAR kBootImage[] = u"BootImage";
 
-// Boot images beyond this are not floppies or loaders; refusing them keeps memory bounded.
-constexpr uint64_t kMaximumBootImage = 64ull * 1024 * 1024;
-
 // Reads a whole stream from its start.
 HRESULT ReadWholeStream(IStream* stream, std::string* bytes) {
     bytes->clear();
@@ -32,7 +29,11 @@ HRESULT ReadWholeStream(IStream* stream, std::string* bytes) {
         if (FAILED(hr)) return hr;
         if (read == 0) return S_OK;
         bytes->append(buffer, read);
-        if (bytes->size() > kMaximumBootImage) return IMAPI_E_INVALIDIMAGE;
+        if (bytes->size() > kMaxBootImageBytes) {
+            ReportDiagnostic("boot image", "larger than the " + std::to_string(kMaxBootImageBytes >> 20) +
+                                               " MiB the engine takes");
+            return IMAPI_E_INVALIDIMAGE;
+        }
     }
 }
 

@@ -4,13 +4,6 @@
 
 #include <cstring>
 
-namespace {
-
-// A stream larger than this is not a boot image; refusing it keeps a runaway writer from using up memory.
-constexpr uint64_t kMaximumSize = 512ull * 1024 * 1024;
-
-}  // namespace
-
 CMemoryStream* CMemoryStream::Create() {
     CMemoryStream* stream = new CMemoryStream();
     stream->AddRef();
@@ -36,7 +29,7 @@ HRESULT CMemoryStream::Write(const void* buffer, ULONG size, ULONG* written) {
     if (written) *written = 0;
     if (size && !buffer) return STG_E_INVALIDPOINTER;
     std::lock_guard<std::mutex> lock(mutex_);
-    if (position_ + size > kMaximumSize) return STG_E_MEDIUMFULL;
+    if (position_ + size > kMaxBootImageBytes) return STG_E_MEDIUMFULL;
     if (position_ + size > bytes_.size()) bytes_.resize(position_ + size);
     if (size) memcpy(&bytes_[position_], buffer, size);
     position_ += size;
@@ -61,7 +54,7 @@ HRESULT CMemoryStream::Seek(LARGE_INTEGER move, DWORD origin, ULARGE_INTEGER* ne
 }
 
 HRESULT CMemoryStream::SetSize(ULARGE_INTEGER newSize) {
-    if (newSize.QuadPart > kMaximumSize) return STG_E_MEDIUMFULL;
+    if (newSize.QuadPart > kMaxBootImageBytes) return STG_E_MEDIUMFULL;
     std::lock_guard<std::mutex> lock(mutex_);
     bytes_.resize(static_cast<size_t>(newSize.QuadPart));
     return S_OK;

@@ -1,12 +1,17 @@
 // A growable in-memory IStream: the writable BootImage stream that the Joliet format hands out.
 #pragma once
 
+#include <cstdint>
 #include <mutex>
 #include <string>
 
 #include <objbase.h>
 
 #include "platform/com_object.h"
+
+// The most the stream holds, and so the largest boot image the engine takes: far beyond any floppy
+// (2.88 MB) or boot loader, and small enough to keep in memory.
+constexpr uint64_t kMaxBootImageBytes = 64ull * 1024 * 1024;
 
 class CMemoryStream : public ComObject<ComInterface<IStream, IID_IStream, IID_ISequentialStream>> {
 public:

@@ -90,6 +90,11 @@ HRESULT WriteImage(MasteringSession& session, RecorderDevice& device, bool simul
 HRESULT RecordStagedImage(MasteringSession& session, bool simulate, bool eject) {
     CDiscRecorder* recorder = session.activeRecorder;
     RecorderDevice& device = *recorder->device();
+    // A disc with nothing on it is no one's wish, and on a write-once disc it is a disc lost.
+    if (session.staged.Empty()) {
+        ReportDiagnostic(device.Path(), "nothing was staged, so nothing is recorded; the disc is left as it was");
+        return IMAPI_E_INVALIDIMAGE;
+    }
     session.sinks.PreparingBurn(EstimatedPreparingSeconds(session.staged.EstimatedBlocks()));
     bool openedHere = !recorder->IsOpen();
     HRESULT hr = openedHere ? device.Open() : S_OK;

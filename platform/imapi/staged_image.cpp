@@ -70,6 +70,15 @@ time_t UnixTime(const FILETIME& time) {
     return ticks > kUnixEpoch ? static_cast<time_t>((ticks - kUnixEpoch) / 10000000ull) : 0;
 }
 
+// The node keeps its source's modification time (a storage that tells none leaves the node's own).
+void SetNodeTimes(IsoNode* node, const FILETIME& modifiedTime) {
+    const time_t modified = UnixTime(modifiedTime);
+    if (!modified) return;
+    iso_node_set_mtime(node, modified);
+    iso_node_set_atime(node, modified);
+    iso_node_set_ctime(node, modified);
+}
+
 // A file's bytes stay where they are until the disc is recorded; the stream reads them then.
 int AddSourceFile(IsoImage* image, IsoDir* folder, const std::vector<ScannedElement>& elements,
                   const ScannedElement& element, const std::string& name, IsoFile** file) {
@@ -95,14 +104,14 @@ HRESULT AddFileNode(IsoImage* image, IsoDir* folder, const std::vector<ScannedEl
                      ? AddEmptyFile(folder, name, reinterpret_cast<IsoNode**>(&file))
                      : AddSourceFile(image, folder, elements, element, name, &file);
     if (result < 0) return ReportIsoFailure(ShownAs(elements, element), result);
-    const time_t modified = UnixTime(element.modified);
-    if (file && modified) {
-        IsoNode* node = reinterpret_cast<IsoNode*>(file);
-        iso_node_set_mtime(node, modified);
-        iso_node_set_atime(node, modified);
-        iso_node_set_ctime(node, modified);
-    }
+    if (file) SetNodeTimes(reinterpret_cast<IsoNode*>(file), element.modified);
     return S_OK;
+}
+
+// Adding to a folder makes it new again, so folders take their own times once they are filled.
+void SetFolderTimes(const std::vector<ScannedElement>& elements, const std::vector<IsoDir*>& folders) {
+    for (size_t i = 0; i < elements.size(); ++i)
+        if (folders[i]) SetNodeTimes(reinterpret_cast<IsoNode*>(folders[i]), elements[i].modified);
 }
 
 HRESULT AddFolderNode(IsoDir* folder, const ScannedElement& element, const std::string& name, IsoDir** created) {
@@ -253,6 +262,7 @@ HRESULT StagedImage::Graft(const std::vector<ScannedElement>& elements, bool ove
         RemovePending(root, topLevel.size());
         return hr;
     }
+    SetFolderTimes(elements, folders);
     // A later element of the same name replaces an earlier one, within one storage as across them.
     std::vector<std::pair<size_t, IsoNode*>> finished;
     for (size_t n = topLevel.size(); n-- > 0;) {

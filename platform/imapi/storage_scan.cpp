@@ -94,8 +94,8 @@ HRESULT Scanner::ScanElement(IStorage* storage, const STATSTG& stat, int parent,
         badName_ = true;
         return S_OK;
     }
-    if (stat.type == STGTY_STORAGE) return ScanSubfolder(storage, stat.pwcsName, std::move(element));
     element.modified = stat.mtime;
+    if (stat.type == STGTY_STORAGE) return ScanSubfolder(storage, stat.pwcsName, std::move(element));
     if (stat.type == STGTY_STREAM && !folderPath.empty()) {
         AddListedFile(stat, std::move(element));
         return S_OK;

@@ -1,4 +1,4 @@
-"""Bootable discs: syslinux floppies of 1.44 MB and 1.2 MB and an isolinux no-emulation loader,
+"""Bootable discs: syslinux floppies of 2.88 MB, 1.44 MB and 1.2 MB and an isolinux no-emulation loader,
 written with -i:, boot in qemu (the marker appears on the serial port)."""
 import os
 import shutil
@@ -71,6 +71,7 @@ def check_no_emulation(ws):
 def main():
     ws = Workspace()
     try:
+        check_floppy(ws, 2880, 3)
         check_floppy(ws, 1440, 2)
         check_floppy(ws, 1200, 1)
         check_no_emulation(ws)

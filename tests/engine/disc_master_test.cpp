@@ -5,6 +5,7 @@
 
 #include "engine/engine_fakes.h"
 #include "engine/engine_harness.h"
+#include "platform/diagnostics.h"
 #include "platform/imapi/engine.h"
 #include "platform/imapi/disc_recorder.h"
 #include "support/fake_imapi.h"
@@ -119,6 +120,31 @@ TEST(DiscMaster, SimulationBuildsTheImageButWritesNothing) {
     ASSERT_EQ(S_OK, engine.Stage(top));
     ASSERT_EQ(S_OK, engine.master->RecordDisc(TRUE, FALSE));
     EXPECT_EQ((std::vector<std::string>{"Open", "Close"}), device->calls);
+}
+
+// Nothing staged (no AddData, a storage that yields nothing, or content already recorded): the
+// recording is refused before the device is touched, and standard error says why.
+TEST(DiscMaster, AnEmptyStagedImageIsRefusedWithoutTouchingTheDevice) {
+    auto device = std::make_shared<FakeDevice>();
+    EngineHarness engine({device});
+    for (const char* staged : {"nothing", "an empty storage", "recorded before"}) {
+        if (std::string(staged) == "an empty storage") {
+            ASSERT_EQ(S_OK, engine.Stage(TreeStorage::Create()));
+        }
+        if (std::string(staged) == "recorded before") {
+            TreeStorage* top = TreeStorage::Create();
+            top->AddBytes(u"a.txt", "abc");
+            ASSERT_EQ(S_OK, engine.Stage(top));
+            ASSERT_EQ(S_OK, engine.master->RecordDisc(FALSE, FALSE));
+        }
+        device->calls.clear();
+        for (boolean simulate : {FALSE, TRUE}) {
+            DiagnosticsCaptureBegin();
+            EXPECT_EQ(IMAPI_E_INVALIDIMAGE, engine.master->RecordDisc(simulate, TRUE)) << staged;
+            EXPECT_NE(std::string::npos, DiagnosticsCaptureEnd().find(": /dev/fake0: nothing was staged")) << staged;
+        }
+        EXPECT_TRUE(device->calls.empty()) << staged;
+    }
 }
 
 TEST(DiscRecorder, NeedsOpenExclusiveForMediaAndErase) {

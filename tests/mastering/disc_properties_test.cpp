@@ -1,5 +1,6 @@
 // Disc properties: boot image step, write speed and volume label, through recording fakes.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <string>
@@ -64,9 +65,9 @@ const BootCase kBootCases[] = {
     {"floppy12", 1228800, 15, 1, 1228800},
     {"noEmulation", 2048, 0x3F, 0, 8192},
     {"wordAbove255", 2048, 0x0112, 0, 8192},
+    {"floppy288", 2949120, 36, 3, 2949120},
     {"shorterThan26", 25, 18, 0, 100},
     {"wordTruncated", 25, 15, 0, 100},
-    {"emptyFile", 0, 0, 0, 0},
 };
 
 class BootImageCaseTest : public DiscPropertiesTest, public ::testing::WithParamInterface<BootCase> {};
@@ -114,17 +115,52 @@ TEST_F(DiscPropertiesTest, BootStepReadsFiveNamesWritesFourThenTheLabelStays) {
     EXPECT_EQ(2, fake.joliet->bootStream->refCount());
 }
 
-TEST_F(DiscPropertiesTest, UnreadableBootImageLeavesTheStreamAloneAndSetsTheRest) {
-    for (const std::string& path : {std::string(), dir.path() + "/missing.img"}) {
-        Options.bootImageGiven = true;
-        Options.bootImagePath = path;
-        SetProperties();
-        EXPECT_TRUE(fake.joliet->bootStream->bytes.empty()) << path;
-        EXPECT_TRUE(fake.log->EntriesStartingWith("BootImage.Seek").empty()) << path;
-        EXPECT_TRUE(fake.log->EntriesStartingWith("BootImage.Write").empty()) << path;
-        EXPECT_TRUE(fake.log->Contains("JolietBag.WriteMultiple(VolumeName=BSTR:Volume,PlaceBootImageOnDisc=BOOL:-1,"
-                                       "BootImagePlatform=UI1:0,BootImageEmulationType=UI1:0;first=2)"))
-            << path;
+// What cannot be a boot image ends the run with the format's code for an unusable image, as the
+// format's own refusal would, and standard error names the path and the reason. A FIFO is not
+// waited on (the alarm would end the child).
+TEST_F(DiscPropertiesTest, AnImageThatCannotBootEndsTheRunNamingItsPathAndReason) {
+    std::string fifo = dir.path() + "/fifo";
+    ASSERT_EQ(0, mkfifo(fifo.c_str(), 0600));
+    struct Case {
+        std::string path;
+        std::string reason;
+        HRESULT writeResult = S_OK;
+    } cases[] = {
+        {dir.path() + "/missing.img", "cannot open the boot image: The system cannot find the file specified."},
+        {"", "no file was named after -i:"},
+        {dir.MakeDir("folder"), "the boot image is a folder, not a file"},
+        {fifo, "the boot image is not a file (a pipe or a device cannot be one)"},
+        {"/dev/null", "the boot image is not a file (a pipe or a device cannot be one)"},
+        {dir.WriteFile("empty.img", ""), "the boot image is empty"},
+        {dir.WriteFile("short144.img", MakeImage(1474560 - 512, 18)),
+         "its boot sector describes a 1.44 MB floppy (18 sectors per track), whose image has 1474560 bytes, "
+         "but this one has 1474048"},
+        {dir.WriteFile("short288.img", MakeImage(1474560, 36)),
+         "its boot sector describes a 2.88 MB floppy (36 sectors per track), whose image has 2949120 bytes, "
+         "but this one has 1474560"},
+        {dir.WriteFile("long12.img", MakeImage(1228801, 15)),
+         "its boot sector describes a 1.2 MB floppy (15 sectors per track), whose image has 1228800 bytes, "
+         "but this one has 1228801"},
+        {dir.WriteFile("loader.bin", MakeImage(2048, 0)),
+         "the boot image is larger than the disc-mastering engine accepts (8192 bytes to hand over)", STG_E_MEDIUMFULL},
+    };
+    for (const Case& c : cases) {
+        fake.joliet->bootStream->results["Write"] = c.writeResult;
+        ChildResult run = RunInChild([&] {
+            alarm(10);
+            ResetProgramState();
+            Options.bootImageGiven = true;
+            Options.bootImagePath = c.path;
+            SetDiscProperties(recorder, fake.joliet, label);
+            return 0;
+        });
+        EXPECT_EQ(IMAPI_E_INVALIDIMAGE, run.wholeStatus) << c.path;
+        EXPECT_EQ("The staged image is not suitable for a burn. It has been corrupted or cleared and has no usable "
+                  "content. ",
+                  run.output)
+            << c.path;
+        std::string named = c.path.empty() ? "boot image" : c.path;
+        EXPECT_NE(std::string::npos, run.errors.find(": " + named + ": " + c.reason + "\n")) << run.errors;
     }
 }
 
@@ -247,6 +283,7 @@ TEST(EmulationTypeTest, ReadsTheWordAtOffset24) {
     TempDir dir;
     EXPECT_EQ(kFloppy144Emulation, DetectEmulationType(dir.WriteFile("a", MakeImage(26, 18)).c_str()));
     EXPECT_EQ(kFloppy12Emulation, DetectEmulationType(dir.WriteFile("b", MakeImage(26, 15)).c_str()));
+    EXPECT_EQ(kFloppy288Emulation, DetectEmulationType(dir.WriteFile("e", MakeImage(26, 36)).c_str()));
     EXPECT_EQ(kNoEmulation, DetectEmulationType(dir.WriteFile("c", MakeImage(26, 18 << 8)).c_str()));
     EXPECT_EQ(kNoEmulation, DetectEmulationType(dir.WriteFile("d", MakeImage(25, 18)).c_str()));
     EXPECT_EQ(kNoEmulation, DetectEmulationType((dir.path() + "/none").c_str()));

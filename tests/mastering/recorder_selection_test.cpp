@@ -95,11 +95,35 @@ TEST_F(RecorderSelectionTest, TheLetterChoosesItsRecorderInEitherCase) {
     EXPECT_EQ(ConsoleCaptureEnd(), "");
 }
 
-TEST_F(RecorderSelectionTest, DevicePathsCompareWithoutCaseAfterNarrowing) {
+// File names are case-sensitive here: a recorder is found at the letter whose target is its
+// path exactly, never at one whose target differs only in case.
+TEST_F(RecorderSelectionTest, DevicePathsCompareExactlyAfterNarrowing) {
     Link("g:", "/dev/brenner-Gr\xC3\xBC\xC3\x9F" "e");
-    Recorder* recorder = AddRecorder("g", u"/DEV/BRENNER-Gr\u00FC\u00DFe");
-    EXPECT_EQ(Select(u'g'), recorder);
-    EXPECT_EQ(recorder->pathCalls, 1);
+    Link("x:", "/srv/A.iso");
+    Link("y:", "/srv/a.iso");
+    struct Case {
+        WCHAR letter;
+        std::u16string firstPath;
+        std::u16string secondPath;
+        int chosen;  // index of the recorder chosen, -1: none at that letter (the fallback)
+    } cases[] = {
+        {u'g', u"/dev/other", u"/dev/brenner-Gr\u00FC\u00DFe", 1},
+        {u'g', u"/dev/other", u"/DEV/BRENNER-Gr\u00FC\u00DFe", -1},
+        {u'y', u"/srv/A.iso", u"/srv/a.iso", 1},
+        {u'x', u"/srv/a.iso", u"/srv/A.iso", 1},
+        {u'y', u"/srv/A.iso", u"/srv/A.ISO", -1},
+    };
+    for (const Case& c : cases) {
+        StartOver();
+        Recorder* first = AddRecorder("first", c.firstPath);
+        Recorder* second = AddRecorder("second", c.secondPath);
+        ConsoleCaptureBegin();
+        IDiscRecorder* chosen = Select(c.letter);
+        std::string said = ConsoleCaptureEnd();
+        std::string which = "case " + std::to_string(&c - cases);
+        EXPECT_EQ(chosen, c.chosen == 1 ? second : first) << which;
+        EXPECT_EQ(said, c.chosen == 1 ? "" : "Could not find specified recorder. Using default\n") << which;
+    }
 }
 
 // A letter without a recorder (unmapped, or a drive that is not one) falls back to the first.

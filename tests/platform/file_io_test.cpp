@@ -208,6 +208,38 @@ TEST(FileIo, HandlesThatAreNotOpenFilesAreRefused) {
     EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
 }
 
+// A FIFO that nobody writes to opens for reading at once (a blocking open would wait for ever),
+// reads as empty, and shows as a pipe; the child is stopped by an alarm should the open wait.
+TEST(FileIo, GetFileTypeTellsFilesFromPipesAndDevicesAndAFifoOpensWithoutWaiting) {
+    TempDir dir;
+    std::string fifo = dir.path() + "/fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    std::string file = dir.WriteFile("file", "bytes");
+    ChildResult run = RunInChild([&] {
+        alarm(10);
+        struct Case {
+            const std::string path;
+            DWORD type;
+        } cases[] = {{file, FILE_TYPE_DISK}, {fifo, FILE_TYPE_PIPE}, {"/dev/null", FILE_TYPE_CHAR}};
+        int wrong = 0;
+        for (const Case& c : cases) {
+            HANDLE handle = Open(c.path, GENERIC_READ, OPEN_EXISTING);
+            if (handle == INVALID_HANDLE_VALUE) return 100;
+            if (GetFileType(handle) != c.type) ++wrong;
+            char buffer[8];
+            DWORD read = 99;
+            if (c.type == FILE_TYPE_PIPE && (!ReadFile(handle, buffer, sizeof buffer, &read, nullptr) || read != 0))
+                ++wrong;
+            CloseHandle(handle);
+        }
+        return wrong;
+    });
+    EXPECT_EQ(run.signal, 0);
+    EXPECT_EQ(run.wholeStatus, 0);
+    EXPECT_EQ(GetFileType(INVALID_HANDLE_VALUE), FILE_TYPE_UNKNOWN);
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
+}
+
 TEST(FileAttributes, DescribeWhatIsThere) {
     TempDir dir;
     std::string readOnly = dir.WriteFile("ro.txt", "x");

@@ -34,13 +34,17 @@ HANDLE Fail(DWORD error) {
     return INVALID_HANDLE_VALUE;
 }
 
-// Opens the path; *error holds errno on failure (-1 answered).
+// Opens the path; *error holds errno on failure (-1 answered). A read-only open of a FIFO would
+// wait for a writer, for ever if none comes: it is opened without waiting, and the descriptor then
+// blocks as usual (a FIFO nobody writes to reads as empty; GetFileType tells it from a file).
 int OpenOnce(LPCSTR path, int flags, mode_t mode, int* error) {
+    const bool readOnly = (flags & O_ACCMODE) == O_RDONLY;
     int fd;
     do {
-        fd = open(path, flags | O_CLOEXEC | O_NOCTTY, mode);
+        fd = open(path, flags | O_CLOEXEC | O_NOCTTY | (readOnly ? O_NONBLOCK : 0), mode);
     } while (fd < 0 && errno == EINTR);
     *error = fd < 0 ? errno : 0;
+    if (fd >= 0 && readOnly) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     return fd;
 }
 
