@@ -1,4 +1,4 @@
-// The boot image's emulation type from any image file: one of the three types, for every size and
+// The boot image's emulation type from any image file: one of the four types, for every size and
 // content.
 #include <cstdlib>
 
@@ -9,8 +9,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static ScratchFile image("boot.img");
     image.Write(data, size);
     BYTE type = DetectEmulationType(image.path().c_str());
-    if (type != kNoEmulation && type != kFloppy12Emulation && type != kFloppy144Emulation) abort();
-    const bool floppy = size >= 26 && (data[25] == 0 && (data[24] == 15 || data[24] == 18));
+    if (type != kNoEmulation && type != kFloppy12Emulation && type != kFloppy144Emulation &&
+        type != kFloppy288Emulation)
+        abort();
+    const bool floppy = size >= 26 && (data[25] == 0 && (data[24] == 15 || data[24] == 18 || data[24] == 36));
     if (floppy != (type != kNoEmulation)) abort();
     return 0;
 }
