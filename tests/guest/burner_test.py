@@ -255,9 +255,6 @@ class BurnerGuestTest(unittest.TestCase):
                 self.assertEqual(len(data), len(got))
                 self.assertEqual(hashlib.sha256(data).hexdigest(), hashlib.sha256(got).hexdigest())
 
-    # File dates do not reach the disc yet (it carries the recording time); remove this mark when
-    # they do.
-    @unittest.expectedFailure
     def test_the_disc_keeps_each_file_s_modification_time(self):
         guest_times = {}
         for line in self.step("mtimes", 0).text().splitlines():
