@@ -1,8 +1,8 @@
 """Rock Ridge on the written disc, read back by libarchive (bsdtar extracts the disc as a Linux user
 would) and by pycdlib (the Rock Ridge entries themselves): the source's names, owner and group 0,
 files readable by all and executable by all where the source had any execute bit, folders readable
-and searchable by all, and each file's modification time. The Joliet tree keeps the same names, and
-a bootable disc shows neither its boot image nor its catalog."""
+and searchable by all, and each file's and folder's modification time. The Joliet tree keeps the
+same names, and a bootable disc shows neither its boot image nor its catalog."""
 import os
 import struct
 import subprocess
@@ -40,25 +40,27 @@ def build_tree(ws):
     # A link to an executable file is followed and shows as the file it leads to.
     os.symlink("script.sh", ws.path("tree", "link-to-script"))
     expected["tree/link-to-script"] = expected["tree/script.sh"]
-    for root, dirs, _ in os.walk(ws.path("tree")):
-        for name in dirs:
-            relative = os.path.relpath(os.path.join(root, name), ws.root)
-            expected[relative] = (oct(0o555), None, None)
-    expected["tree"] = (oct(0o555), None, None)
+    # Folders get dates of their own once nothing more is written into them, deepest first.
+    folders = [os.path.relpath(root, ws.root) for root, _, _ in os.walk(ws.path("tree"))]
+    for index, relative in enumerate(sorted(folders, key=len, reverse=True)):
+        folder_time = BASE_TIME - 86400 * (index + 1)
+        os.utime(ws.path(relative), (folder_time, folder_time))
+        expected[relative] = (oct(0o555), folder_time, None)
     for relative, mode in FOLDER_MODES.items():
         os.chmod(ws.path("tree", relative), mode)
     return expected
 
 
 def extracted(image):
-    """{path: (permissions, mtime, sha256)} of what bsdtar extracts; folders have no mtime or digest."""
+    """{path: (permissions, mtime, sha256)} of what bsdtar extracts; folders have no digest."""
     with tempfile.TemporaryDirectory(prefix="quarrend-rr-") as out:
         subprocess.run(["bsdtar", "-xf", image, "-C", out], check=True, capture_output=True)
         found = {}
         for root, dirs, files in os.walk(out):
             for name in dirs:
                 full = os.path.join(root, name)
-                found[os.path.relpath(full, out)] = (oct(os.lstat(full).st_mode & 0o7777), None, None)
+                info = os.lstat(full)
+                found[os.path.relpath(full, out)] = (oct(info.st_mode & 0o7777), int(info.st_mtime), None)
             for name in files:
                 full = os.path.join(root, name)
                 info = os.lstat(full)
@@ -104,7 +106,7 @@ def check_tree(ws):
     check(result.returncode == 0, "quarrend failed: %d\n%s\n%s" % (result.returncode, result.stdout, result.stderr))
     compare(extracted(ws.image), expected, "bsdtar")
     records, joliet = rock_ridge_records(ws.image)
-    compare(records, {k: (oct((0o040000 if v[1] is None else 0o100000) | int(v[0], 8)), 0, 0)
+    compare(records, {k: (oct((0o040000 if v[2] is None else 0o100000) | int(v[0], 8)), 0, 0)
                       for k, v in expected.items()},
             "Rock Ridge entries")
     compare({k: None for k in joliet}, {k: None for k in expected}, "Joliet names")
