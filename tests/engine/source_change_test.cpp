@@ -113,6 +113,12 @@ TEST_F(SourceChange, AFileChangedWhileTheDiscIsWrittenFailsTheRecording) {
              unlink(path.c_str());
              mkdir(path.c_str(), 0755);
          }},
+        // With no writer, a FIFO opened the plain way would hold the recording for ever.
+        {"became a FIFO",
+         [](const std::string& path) {
+             unlink(path.c_str());
+             mkfifo(path.c_str(), 0644);
+         }},
     };
     const size_t size = 16u << 20;
     for (const Case& c : cases) {
