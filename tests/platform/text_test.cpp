@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <thread>
 
 #include <objbase.h>
 #include <windows.h>
 
 #include "platform/console.h"
+#include "platform/posix/text/utf.h"
 #include "platform/runtime_exit.h"
 #include "support/child_process.h"
 
@@ -34,6 +36,24 @@ TEST(CodePages, InvalidUtf8BecomesReplacementCharacters) {
     ASSERT_EQ(MultiByteToWideChar(CP_ACP, 0, "a\xFF" "b", -1, wide, 8), 4);
     EXPECT_EQ(wide[1], 0xFFFD);
     EXPECT_EQ(wide[2], u'b');
+}
+
+// Byte sequences that are not UTF-8, whatever their shape: none may pass as a character.
+TEST(CodePages, NoInvalidSequencePassesAsText) {
+    const char* invalid[] = {
+        "\xF5\x80\x80\x80", "\xF6\x82\xAC", "\xF7\xBF\xBF\xBF", "\xFF",  // leads past U+10FFFF
+        "\xC0\x80", "\xC1\xBF", "\xE0\x80\x80", "\xF0\x80\x80\x80",      // overlong
+        "\xED\xA0\x80", "\xF4\x90\x80\x80", "\x80", "\xE2\x82",          // surrogate, too large, cut
+    };
+    for (const char* text : invalid) {
+        bool valid = true;
+        std::u16string wide = Utf8ToUtf16(text, strlen(text), &valid);
+        EXPECT_FALSE(valid) << testing::PrintToString(text);
+        EXPECT_NE(std::u16string::npos, wide.find(u'\uFFFD')) << testing::PrintToString(text);
+    }
+    bool valid = false;
+    EXPECT_EQ(Utf8ToUtf16("\xF4\x8F\xBF\xBF", 4, &valid), u"\U0010FFFF");
+    EXPECT_TRUE(valid);
 }
 
 TEST(NarrowStrings, CopyWithBoundNeverSplitsACharacter) {

@@ -45,8 +45,9 @@ std::u16string Utf8ToUtf16(const char* text, size_t length, bool* valid) {
             ++i;
             continue;
         }
-        int extra = lead >= 0xF0 && lead <= 0xF4 ? 3 : lead >= 0xE0 ? 2 : lead >= 0xC2 && lead < 0xE0 ? 1 : -1;
-        if (extra < 0 || (lead >= 0xF8)) {
+        // 0xC0, 0xC1 and 0xF5 to 0xFF never start a sequence.
+        int extra = lead >= 0xF5 ? -1 : lead >= 0xF0 ? 3 : lead >= 0xE0 ? 2 : lead >= 0xC2 ? 1 : -1;
+        if (extra < 0) {
             out.push_back(0xFFFD);
             allValid = false;
             ++i;
