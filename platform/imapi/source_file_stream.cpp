@@ -23,8 +23,8 @@ struct iso_stream {
 namespace {
 
 // A staged image may hold a hundred thousand files, so what a file keeps until the image is
-// written is small: the stream, its facts and its path in one allocation; the span and reader
-// exist only while libisofs has the file open.
+// written is small: the stream, its facts and its name (its folder's path is shared) or path in one
+// allocation; the span and reader exist only while libisofs has the file open.
 struct SourceFile {
     uint64_t offset = 0;
     uint64_t size = 0;
@@ -32,20 +32,31 @@ struct SourceFile {
     // disc, as libisofs does for files it reads itself.
     uint64_t device = 0;
     uint64_t inode = 0;
-    ino_t serial = 0;
-    bool wholeFile = true;
-    bool identified = false;
-    bool executable = false;  // any execute bit, as the file system showed it when last looked at
     struct Opened {
         SourceSpan span;
         SourceReader reader{span};
     };
     std::unique_ptr<Opened> opened;
-    char path[1];  // the rest of the allocation holds the path and its terminating zero
+    SharedFolderPath* folder = nullptr;  // when set, `path` holds only the name
+    uint32_t serial = 0;
+    bool wholeFile = true;
+    bool identified = false;
+    bool executable = false;  // any execute bit, as the file system showed it when last looked at
+    char path[1];  // the rest of the allocation holds the path (or name) and its terminating zero
+
+    ~SourceFile() {
+        if (folder) ReleaseSharedFolderPath(folder);
+    }
+
+    std::string FullPath() const {
+        if (!folder) return path;
+        if (!folder->path.empty() && folder->path.back() == '/') return folder->path + path;
+        return folder->path + "/" + path;
+    }
 
     SourceSpan Span() const {
         SourceSpan span;
-        span.path = path;
+        span.path = FullPath();
         span.offset = offset;
         span.size = size;
         span.wholeFile = wholeFile;
@@ -59,15 +70,13 @@ struct StreamBlock {
     SourceFile file;
 };
 
-IsoStream* MakeStream(const SourceSpan& span, IsoStreamIface* iface) {
-    void* memory = malloc(offsetof(StreamBlock, file) + offsetof(SourceFile, path) + span.path.size() + 1);
+IsoStream* MakeStream(const std::string& path, IsoStreamIface* iface) {
+    void* memory = malloc(offsetof(StreamBlock, file) + offsetof(SourceFile, path) + path.size() + 1);
     if (!memory) return nullptr;
     auto* block = static_cast<StreamBlock*>(memory);
     SourceFile* file = new (&block->file) SourceFile();
-    memcpy(file->path, span.path.c_str(), span.path.size() + 1);
-    file->offset = span.offset;
-    file->size = span.size;
-    file->wholeFile = span.wholeFile;
+    memcpy(file->path, path.c_str(), path.size() + 1);
+    file->serial = static_cast<uint32_t>(serial_id++);
     block->stream.iface = iface;
     block->stream.refcount = 1;
     block->stream.data = file;
@@ -155,24 +164,49 @@ IsoStreamIface kSourceFileInterface = {
 }  // namespace
 
 int NewSourceFileStream(const SourceSpan& span, IsoStream** stream) {
-    IsoStream* created = MakeStream(span, &kSourceFileInterface);
+    IsoStream* created = MakeStream(span.path, &kSourceFileInterface);
     if (!created) return static_cast<int>(ISO_OUT_OF_MEM);
-    FileOf(created)->serial = serial_id++;
+    SourceFile* file = FileOf(created);
+    file->offset = span.offset;
+    file->size = span.size;
+    file->wholeFile = span.wholeFile;
     *stream = created;
     return 1;
+}
+
+int NewFolderFileStream(SharedFolderPath* folder, const std::string& name, uint64_t size, IsoStream** stream) {
+    IsoStream* created = MakeStream(name, &kSourceFileInterface);
+    if (!created) return static_cast<int>(ISO_OUT_OF_MEM);
+    SourceFile* file = FileOf(created);
+    file->size = size;
+    file->folder = folder;
+    folder->references.fetch_add(1, std::memory_order_relaxed);
+    *stream = created;
+    return 1;
+}
+
+SharedFolderPath* NewSharedFolderPath(const std::string& path) {
+    auto* folder = new SharedFolderPath;
+    folder->path = path;
+    return folder;
+}
+
+void ReleaseSharedFolderPath(SharedFolderPath* folder) {
+    if (folder->references.fetch_sub(1, std::memory_order_acq_rel) == 1) delete folder;
 }
 
 int RefreshSourceFileStream(IsoStream* stream) {
     SourceFile* file = FileOf(stream);
     if (!file->wholeFile) return 1;  // a range of the stash keeps its size
     struct stat info;
-    if (stat(file->path, &info) != 0) {
+    const std::string path = file->FullPath();
+    if (stat(path.c_str(), &info) != 0) {
         int error = errno;
-        ReportDiagnostic(std::string("cannot read ") + file->path, ErrnoText(error));
+        ReportDiagnostic("cannot read " + path, ErrnoText(error));
         return IsoErrorFromErrno(error);
     }
     if (!S_ISREG(info.st_mode)) {
-        ReportDiagnostic(std::string("cannot read ") + file->path, "not a regular file");
+        ReportDiagnostic("cannot read " + path, "not a regular file");
         return static_cast<int>(S_ISDIR(info.st_mode) ? ISO_FILE_IS_DIR : ISO_FILE_ERROR);
     }
     file->size = static_cast<uint64_t>(info.st_size);

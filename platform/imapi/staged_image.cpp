@@ -80,15 +80,19 @@ void SetNodeTimes(IsoNode* node, const FILETIME& modifiedTime) {
 }
 
 // A file's bytes stay where they are until the disc is recorded; the stream reads them then.
+// A file listed in a staged folder shares the folder's path with its siblings.
 int AddSourceFile(IsoImage* image, IsoDir* folder, const std::vector<ScannedElement>& elements,
-                  const ScannedElement& element, const std::string& name, IsoFile** file) {
+                  const ScannedElement& element, const std::string& name, SharedFolderPath* listedIn,
+                  IsoFile** file) {
     SourceSpan span;
-    span.path = SourceOf(elements, element);
     span.offset = element.offset;
     span.size = element.size;
     span.wholeFile = element.kind == ScannedElement::kFile;
     IsoStream* stream = nullptr;
-    int result = NewSourceFileStream(span, &stream);
+    const bool listed = listedIn && element.kind == ScannedElement::kFile && element.source.empty();
+    if (!listed) span.path = SourceOf(elements, element);
+    int result = listed ? NewFolderFileStream(listedIn, element.name, element.size, &stream)
+                        : NewSourceFileStream(span, &stream);
     if (result < 0) return result;
     // A file that no listing described is looked at now, so that the staged size is right.
     if (span.wholeFile && !element.sizeKnown) result = RefreshSourceFileStream(stream);
@@ -98,11 +102,11 @@ int AddSourceFile(IsoImage* image, IsoDir* folder, const std::vector<ScannedElem
 }
 
 HRESULT AddFileNode(IsoImage* image, IsoDir* folder, const std::vector<ScannedElement>& elements,
-                    const ScannedElement& element, const std::string& name) {
+                    const ScannedElement& element, const std::string& name, SharedFolderPath* listedIn) {
     IsoFile* file = nullptr;
     int result = element.kind == ScannedElement::kStashed && element.size == 0
                      ? AddEmptyFile(folder, name, reinterpret_cast<IsoNode**>(&file))
-                     : AddSourceFile(image, folder, elements, element, name, &file);
+                     : AddSourceFile(image, folder, elements, element, name, listedIn, &file);
     if (result < 0) return ReportIsoFailure(ShownAs(elements, element), result);
     if (file) SetNodeTimes(reinterpret_cast<IsoNode*>(file), element.modified);
     return S_OK;
@@ -227,6 +231,15 @@ HRESULT StagedImage::Add(IStorage* storage, bool overwrite, ProgressSinks& sinks
 HRESULT StagedImage::Graft(const std::vector<ScannedElement>& elements, bool overwrite, ProgressSinks& sinks) {
     IsoDir* root = iso_image_get_root(image_);
     std::vector<IsoDir*> folders(elements.size(), nullptr);
+    // Each folder's path, made when its first file is added; the files keep it as long as they need.
+    std::vector<SharedFolderPath*> folderPaths(elements.size(), nullptr);
+    struct Releaser {
+        std::vector<SharedFolderPath*>& paths;
+        ~Releaser() {
+            for (SharedFolderPath* path : paths)
+                if (path) ReleaseSharedFolderPath(path);
+        }
+    } releaser{folderPaths};
     std::vector<size_t> topLevel;
     const LONG total = static_cast<LONG>(elements.size());
     LONG lastPercent = -1;
@@ -239,10 +252,17 @@ HRESULT StagedImage::Graft(const std::vector<ScannedElement>& elements, bool ove
         if (element.parent < 0) topLevel.push_back(i);
         if (!parent) continue;  // inside a folder that was skipped
         RemoveExisting(parent, name);
-        if (element.kind == ScannedElement::kFolder)
+        if (element.kind == ScannedElement::kFolder) {
             hr = AddFolderNode(parent, element, name, &folders[i]);
-        else
-            hr = AddFileNode(image_, parent, elements, element, name);
+        } else {
+            SharedFolderPath* listedIn = nullptr;
+            if (element.parent >= 0) {
+                SharedFolderPath*& path = folderPaths[element.parent];
+                if (!path) path = NewSharedFolderPath(elements[element.parent].shownAs);
+                listedIn = path;
+            }
+            hr = AddFileNode(image_, parent, elements, element, name, listedIn);
+        }
         ++done;
         if (SUCCEEDED(hr) && (done % 64 == 0) && sinks.CancelRequested()) hr = IMAPI_E_USERABORT;
         LONG percent = static_cast<LONG>((static_cast<int64_t>(done) * 100) / total);

@@ -1,0 +1,112 @@
+#!/bin/bash
+# Large flat folders and a 635 MB tree: quarrend against genisoimage and xorriso (Joliet and Rock
+# Ridge, as quarrend writes them). Prints, one run per row, wall seconds and peak resident memory:
+#   - folders of 10,000 / 30,000 / 100,000 empty files, staged as the folder and as "folder/*"
+#     (the peers take the same entries through -path-list), images on tmpfs;
+#   - the 635 MB tree (4 x 100 MB and 20,000 small files in 200 folders), image on tmpfs, and image on
+#     disk, where the peers are followed by `sync -d` of their image (quarrend makes its image durable
+#     itself) and the limit is `dd conv=fdatasync` of as many bytes as quarrend's image.
+# Quarrend's times include its fixed 1 s of service pauses; a second column takes them out. A peer
+# run that passes PEER_LIMIT seconds is stopped and shown as ">PEER_LIMIT". The load average is
+# printed before and after: the figures mean little on a busy machine.
+#
+#   bench/large_folders.sh QUARREND_BINARY [SIZES] [PEER_LIMIT]
+#   (SIZES defaults to "10000 30000 100000", PEER_LIMIT to 300; build quarrend as Release)
+set -euo pipefail
+
+quarrend=${1:?usage: $0 QUARREND_BINARY [SIZES] [PEER_LIMIT]}
+sizes=${2:-10000 30000 100000}
+limit=${3:-300}
+service_pause=1.0
+mem=$(mktemp -d /dev/shm/large-bench-XXXXXX)
+disk=$(mktemp -d "${DISK_TMPDIR:-/var/tmp}/large-bench-XXXXXX")
+trap 'rm -rf "$mem" "$disk"' EXIT
+
+for place in "$mem" "$disk"; do
+    mkdir -p "$place/config/quarrend/dosdevices"
+    ln -s "$place/out.iso" "$place/config/quarrend/dosdevices/x:"
+done
+
+# Runs a command under /usr/bin/time; prints "seconds peak_kib", or ">limit -" when it ran too long.
+measure() {
+    local status=0
+    /usr/bin/time -f "%e %M" -o "$mem/time.log" timeout "$limit" "$@" >/dev/null 2>"$mem/stderr.txt" || status=$?
+    if [ "$status" -eq 124 ]; then echo ">$limit -"; return; fi
+    [ "$status" -eq 0 ] || { echo "failed ($status): $*" >&2; tail -3 "$mem/stderr.txt" >&2; exit 1; }
+    tail -1 "$mem/time.log"
+}
+
+# Quarrend writing to the image recorder of `place`; checks the image holds `files` files.
+run_quarrend() {
+    local place=$1 files=$2
+    shift 2
+    rm -f "$place/out.iso"
+    XDG_CONFIG_HOME=$place/config measure "$quarrend" -nologo -r:x "$@"
+    local count
+    [ -f "$place/out.iso" ] || return 0
+    count=$(isoinfo -J -f -i "$place/out.iso" | wc -l)
+    [ -z "$files" ] || [ "$count" -ge "$files" ] || { echo "image holds $count entries, expected $files" >&2; exit 1; }
+}
+
+without_pause() { awk -v s="$1" -v p="$service_pause" 'BEGIN { if (s ~ /^>/) print s; else printf "%.2f", s - p }'; }
+
+row() {  # work, then "seconds kib" for quarrend, genisoimage, xorriso
+    local work=$1 q=($2) g=($3) x=($4)
+    printf '%-44s %8s %8s %9s | %8s %9s | %8s %9s\n' "$work" "${q[0]}" "$(without_pause "${q[0]}")" "${q[1]}" \
+        "${g[0]}" "${g[1]}" "${x[0]}" "${x[1]}"
+}
+
+echo "load before: $(cut -d' ' -f1-3 /proc/loadavg)"
+printf '%-44s %8s %8s %9s | %8s %9s | %8s %9s\n' "work" "quarrend" "-1 s" "peak KiB" "geniso" "peak KiB" \
+    "xorriso" "peak KiB"
+
+# ---- Flat folders of empty files f1 ... fN.
+for n in $sizes; do
+    src=$mem/flat$n
+    mkdir "$src"
+    (cd "$src" && seq 1 "$n" | sed 's/^/f/' | xargs touch)
+    find "$src" -mindepth 1 >"$mem/paths$n"
+    sleep 2  # the folder's times settle, as they would for any folder not written a moment ago
+    q=$(run_quarrend "$mem" "$n" "$src")
+    g=$(measure genisoimage -quiet -J -joliet-long -r -o "$mem/peer.iso" "$src")
+    x=$(measure xorriso -as mkisofs -quiet -J -joliet-long -r -o "$mem/peer.iso" "$src")
+    row "$n entries, as the folder" "$q" "$g" "$x"
+    q=$(run_quarrend "$mem" "$n" "$src/*")
+    g=$(measure genisoimage -quiet -J -joliet-long -r -o "$mem/peer.iso" -path-list "$mem/paths$n")
+    x=$(measure xorriso -as mkisofs -quiet -J -joliet-long -r -o "$mem/peer.iso" -path-list "$mem/paths$n")
+    row "$n entries, as folder/*" "$q" "$g" "$x"
+    rm -rf "$src" "$mem/peer.iso"
+done
+
+# ---- The 635 MB tree, read from disk (warm).
+tree=$disk/tree
+mkdir -p "$tree/large" "$tree/small"
+for i in 1 2 3 4; do head -c $((100 << 20)) /dev/urandom >"$tree/large/random$i.bin"; done
+head -c $((24 << 10)) /dev/urandom >"$disk/pool"
+for ((d = 0; d < 200; d++)); do
+    mkdir "$tree/small/folder$d"
+    for ((f = 0; f < 100; f++)); do
+        head -c $((2000 + (d * 100 + f) * 37 % 19500)) "$disk/pool" >"$tree/small/folder$d/file$f.dat"
+    done
+done
+echo "tree: $(du -sh "$tree" | cut -f1), $(find "$tree" -type f | wc -l) files"
+find "$tree" -type f -exec cat {} + >/dev/null
+sleep 2
+
+q=$(run_quarrend "$mem" 20004 "$tree")
+g=$(measure genisoimage -quiet -J -joliet-long -r -o "$mem/peer.iso" "$tree")
+x=$(measure xorriso -as mkisofs -quiet -J -joliet-long -r -o "$mem/peer.iso" "$tree")
+row "635 MB tree, image on tmpfs" "$q" "$g" "$x"
+rm -f "$mem/peer.iso"
+
+q=$(run_quarrend "$disk" 20004 "$tree")
+bytes=$(stat -c %s "$disk/out.iso")
+g=$(measure sh -c 'genisoimage -quiet -J -joliet-long -r -o "$1" "$2" && sync -d "$1"' sh "$disk/peer.iso" "$tree")
+rm -f "$disk/peer.iso"
+x=$(measure sh -c 'xorriso -as mkisofs -quiet -J -joliet-long -r -o "$1" "$2" && sync -d "$1"' sh "$disk/peer.iso" "$tree")
+rm -f "$disk/peer.iso"
+row "635 MB tree, image on disk (peers + sync -d)" "$q" "$g" "$x"
+d=$(measure dd if=/dev/zero of="$disk/limit.img" bs=1M count=$((bytes >> 20)) conv=fdatasync status=none)
+echo "limit on disk: dd conv=fdatasync of $((bytes >> 20)) MiB: ${d% *} s"
+rm -f "$disk/limit.img"
+echo "load after: $(cut -d' ' -f1-3 /proc/loadavg)"
