@@ -57,6 +57,9 @@ const OptionCase kOptionCases[] = {
     {{"-H"}, nullptr},
     {{"-v", "-h"}, [](ProgramOptions& o) { o.verbose = true; }},
     {{"/H"}, [](ProgramOptions& o) { o.fileSpecs = {"/H"}; }},
+    // Where "/" begins absolute paths, a slash form holding a further "/" is a path.
+    {{"/home/me/data", "-v"}, [](ProgramOptions& o) { o.fileSpecs = {"/home/me/data"}, o.verbose = true; }},
+    {{"/help/"}, [](ProgramOptions& o) { o.fileSpecs = {"/help"}; }},
     // Flags; case matters.
     {{"-v"}, [](ProgramOptions& o) { o.verbose = true; }},
     {{"-verbose"}, [](ProgramOptions& o) { o.verbose = true; }},
@@ -114,6 +117,9 @@ const OptionCase kOptionCases[] = {
     // Plain paths: absolute ones canonicalised, kept in order, duplicates kept.
     {{"/data/./a/../b.txt", "/x", "/x"}, [](ProgramOptions& o) { o.fileSpecs = {"/data/b.txt", "/x", "/x"}; }},
     {{"/"}, [](ProgramOptions& o) { o.fileSpecs = {"/"}; }},
+    // A separator after a folder's name names the folder; the root keeps its one.
+    {{"/data/sub/", "/data/sub//", "//", "/data/./"},
+     [](ProgramOptions& o) { o.fileSpecs = {"/data/sub", "/data/sub", "/", "/data"}; }},
     {{""}, [](ProgramOptions& o) { o.fileSpecs = {""}; }},
 };
 
@@ -136,9 +142,18 @@ TEST(ParseCommandLine, NoArgumentsLeavesOptionsUntouched) {
 
 TEST(ParseCommandLine, RelativePathsGoBelowTheCurrentFolder) {
     std::string here = CurrentFolder();
-    Parse({"missing.txt", "sub/../other", "./x", "."});
-    std::vector<std::string> expected = {here + "/missing.txt", here + "/other", here + "/x", here};
+    Parse({"missing.txt", "sub/../other", "./x", ".", "sub/", "sub//"});
+    std::vector<std::string> expected = {here + "/missing.txt", here + "/other", here + "/x", here,
+                                         here + "/sub", here + "/sub"};
     EXPECT_EQ(Options.fileSpecs, expected);
+}
+
+// "/h..." that names an entry of the root is that entry, not a help request.
+TEST(ParseCommandLine, AnExistingSlashHelpFormIsAFileSpecification) {
+    if (GetFileAttributesA("/home") == INVALID_FILE_ATTRIBUTES) GTEST_SKIP() << "no /home here";
+    Parse({"/home"});
+    EXPECT_FALSE(Options.helpRequested);
+    EXPECT_EQ(Options.fileSpecs, std::vector<std::string>{"/home"});
 }
 
 TEST(ParseCommandLine, EchoesOnlyThePathsAfterTheVerboseOption) {

@@ -30,8 +30,10 @@ inline void FixTheDate(SYSTEMTIME* now) {
 }
 
 // configHome: the folder that stands for $XDG_CONFIG_HOME (the device map); empty: one of its own.
+// finish: given the status QuarrendMain returned, answers the child's status instead.
 inline ChildResult RunQuarrend(FakeImapi& fake, const std::vector<std::string>& arguments,
-                               const std::function<void()>& setup = nullptr, const std::string& configHome = "") {
+                               const std::function<void()>& setup = nullptr, const std::string& configHome = "",
+                               const std::function<int(int)>& finish = nullptr) {
     TempDir emptyConfig;
     std::string config = configHome.empty() ? emptyConfig.path() : configHome;
     return RunInChild([&] {
@@ -47,7 +49,8 @@ inline ChildResult RunQuarrend(FakeImapi& fake, const std::vector<std::string>& 
         std::vector<char*> argv;
         for (std::string& word : words) argv.push_back(&word[0]);
         argv.push_back(nullptr);
-        return QuarrendMain(static_cast<int>(words.size()), argv.data());
+        int status = QuarrendMain(static_cast<int>(words.size()), argv.data());
+        return finish ? finish(status) : status;
     });
 }
 

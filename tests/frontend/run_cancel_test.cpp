@@ -45,6 +45,15 @@ TEST_F(RunCancelTest, CtrlCBeforeStagingStagesNothingButStillCloses) {
     EXPECT_EQ(kEachMainObjectReleasedOnce, MainObjectReleases(*fake.log));
 }
 
+// A full erase runs without the handler: Ctrl-C during it ends the process by the signal, as it
+// would any program that installed none, instead of being asked to cancel an erase that cannot stop.
+TEST_F(RunCancelTest, CtrlCDuringAFullEraseEndsTheProcessByTheSignal) {
+    recorder->hooks["Erase"] = [] { raise(SIGINT); };
+    ChildResult run = RunQuarrend(fake, {"-nologo", "-f"});
+    EXPECT_EQ(SIGINT, run.signal);
+    EXPECT_EQ(std::string::npos, run.output.find("Ctrl-C detected")) << run.output;
+}
+
 TEST_F(RunCancelTest, PressingTwicePrintsTwiceAndChangesNothingElse) {
     recorder->hooks["OpenExclusive"] = [] { PressCtrlC(); };
     recorder->hooks["Erase"] = [] { PressCtrlC(); };

@@ -176,6 +176,43 @@ TEST_F(RunEndingsTest, SuccessfulReportEndsWithZero) {
     EXPECT_NE(std::string::npos, run.output.find("Total disk size: 720000 KB\nAvailable disk space: 718000 KB\n"));
 }
 
+// COM is initialised before the disc master is made and stays so while it is used; only the normal
+// ending of a write uninitialises it. A CoInitialize on the run's thread answers S_FALSE while it
+// is initialised and S_OK once it is not.
+TEST_F(RunEndingsTest, OnlyTheNormalEndingUninitialisesTheComOfTheRun) {
+    std::string path = files.WriteFile("a.txt", "data");
+    const struct {
+        std::vector<std::string> arguments;
+        bool uninitialisedAtTheEnd;
+    } cases[] = {
+        {{"-nologo", path}, true},
+        {{"-nologo", "-e", path}, true},
+        {{"-nologo", files.path() + "/missing.txt"}, true},
+        {{"-nologo"}, false},
+        {{"-nologo", "-info"}, false},
+        {{"-nologo", "-f"}, false},
+    };
+    constexpr int kInitialisedInTheRun = 1, kUninitialisedAtTheEnd = 2;
+    for (const auto& c : cases) {
+        HRESULT duringRun = E_FAIL;  // set in the child
+        ChildResult run = RunQuarrend(
+            fake, c.arguments,
+            [&] {
+                fake.discMaster->hooks["Open"] = [&duringRun] {
+                    duringRun = CoInitialize(nullptr);
+                    CoUninitialize();
+                };
+            },
+            "",
+            [&](int) {
+                return (duringRun == S_FALSE ? kInitialisedInTheRun : 0) |
+                       (CoInitialize(nullptr) == S_OK ? kUninitialisedAtTheEnd : 0);
+            });
+        EXPECT_EQ(kInitialisedInTheRun | (c.uninitialisedAtTheEnd ? kUninitialisedAtTheEnd : 0), run.wholeStatus)
+            << c.arguments.back();
+    }
+}
+
 TEST(RecorderEndingsTest, NoRecorderEndsWithTheEnumerationResult) {
     const struct {
         std::vector<std::string> arguments;

@@ -2,6 +2,7 @@
 // nothing released or closed afterwards.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <vector>
@@ -20,6 +21,13 @@ struct FatalCall {
     const char* message;
     const char* outputBefore;  // what the run printed before the message (after the service's "\n")
 };
+
+// How the case shows in test names and reports: readable, and the same in every build.
+void PrintTo(const FatalCall& call, std::ostream* out) {
+    char code[16];
+    snprintf(code, sizeof code, "%08x", static_cast<unsigned>(call.result));
+    *out << call.name << " fails with " << code;
+}
 
 // Fails only the second call of a method, for the two SetActiveDiscRecorder calls.
 std::function<void(FakeImapi&, HRESULT)> FailSecondCall(const char* method) {

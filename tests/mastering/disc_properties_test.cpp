@@ -60,6 +60,11 @@ struct BootCase {
     size_t streamBytes;  // what the stream receives: the image, or the image and three times its size of zeros
 };
 
+// How a case shows in test names and reports: readable, and the same in every build.
+void PrintTo(const BootCase& c, std::ostream* out) {
+    *out << c.name << ": " << c.size << " bytes, word " << c.word;
+}
+
 const BootCase kBootCases[] = {
     {"floppy144", 1474560, 18, 2, 1474560},
     {"floppy12", 1228800, 15, 1, 1228800},
@@ -298,6 +303,8 @@ struct BootFailure {
     HRESULT result;
     const char* message;
 };
+
+void PrintTo(const BootFailure& c, std::ostream* out) { *out << c.object << "." << c.method << " fails"; }
 
 const BootFailure kBootFailures[] = {
     {"handBack", "Joliet", "SetJolietProperties", IMAPI_E_INVALIDIMAGE,
