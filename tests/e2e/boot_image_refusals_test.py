@@ -7,11 +7,8 @@ import subprocess
 import sys
 
 sys.path.insert(0, os.environ.get("E2E_DIR", os.path.dirname(__file__)))
-from engine_e2e import Workspace, check, joliet_tree  # noqa: E402
+from engine_e2e import INVALIDIMAGE, INVALIDIMAGE_TEXT, Workspace, check, joliet_tree  # noqa: E402
 
-INVALIDIMAGE = 0x1E
-INVALIDIMAGE_TEXT = ("The staged image is not suitable for a burn. It has been corrupted or cleared and has no "
-                     "usable content. ")
 MIB = 1024 * 1024
 TOO_LARGE = "the boot image is larger than the disc-mastering engine accepts (%d bytes to hand over)"
 

@@ -11,6 +11,11 @@ import pycdlib
 
 QUARREND = os.environ.get("QUARREND", "quarrend")
 
+# A refused image: the low 8 bits of IMAPI_E_INVALIDIMAGE as the exit status, and its message.
+INVALIDIMAGE = 0x1E
+INVALIDIMAGE_TEXT = ("The staged image is not suitable for a burn. It has been corrupted or cleared and has no "
+                     "usable content. ")
+
 
 class Workspace:
     """A temporary folder with a device map whose x: is the image recorder writing out.iso."""

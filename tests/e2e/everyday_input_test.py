@@ -9,11 +9,8 @@ import sys
 import pycdlib
 
 sys.path.insert(0, os.environ.get("E2E_DIR", os.path.dirname(__file__)))
-from engine_e2e import Workspace, check, joliet_tree  # noqa: E402
+from engine_e2e import INVALIDIMAGE, INVALIDIMAGE_TEXT, Workspace, check, joliet_tree  # noqa: E402
 
-INVALIDIMAGE = 0x1E  # the low 8 bits of IMAPI_E_INVALIDIMAGE
-INVALIDIMAGE_TEXT = ("The staged image is not suitable for a burn. It has been corrupted or cleared and has no "
-                     "usable content. ")
 HELP_START = "Command-line CD Recording utility for Windows XP and Windows Server 2003 \nVersion 1.00.130\n\nUsage:"
 
 
