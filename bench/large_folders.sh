@@ -11,7 +11,8 @@
 # printed before and after: the figures mean little on a busy machine.
 #
 #   bench/large_folders.sh QUARREND_BINARY [SIZES] [PEER_LIMIT]
-#   (SIZES defaults to "10000 30000 100000", PEER_LIMIT to 300; build quarrend as Release)
+#   (SIZES defaults to "10000 30000 100000", PEER_LIMIT to 300; build quarrend as Release;
+#   TREE=no leaves out the 635 MB tree)
 set -euo pipefail
 
 quarrend=${1:?usage: $0 QUARREND_BINARY [SIZES] [PEER_LIMIT]}
@@ -77,6 +78,8 @@ for n in $sizes; do
     row "$n entries, as folder/*" "$q" "$g" "$x"
     rm -rf "$src" "$mem/peer.iso"
 done
+
+[ "${TREE:-yes}" != no ] || { echo "load after: $(cut -d' ' -f1-3 /proc/loadavg)"; exit 0; }
 
 # ---- The 635 MB tree, read from disk (warm).
 tree=$disk/tree
