@@ -54,7 +54,7 @@ HRESULT OpenImage(const char* path, HANDLE* file) {
     }
     if (GetFileType(*file) != FILE_TYPE_DISK) {
         CloseHandle(*file);
-        return Refuse(path, "the boot image is not a file (a pipe or a device cannot be one)");
+        return Refuse(path, "the boot image is not a file (a FIFO, a socket or a character device cannot be one)");
     }
     return S_OK;
 }

@@ -36,7 +36,7 @@ def cases(ws):
         (ws.path("none.img"), "cannot open the boot image: The system cannot find the file specified."),
         ("", "no file was named after -i:"),
         (ws.path("folder"), "the boot image is a folder, not a file"),
-        (ws.path("fifo"), "the boot image is not a file (a pipe or a device cannot be one)"),
+        (ws.path("fifo"), "the boot image is not a file (a FIFO, a socket or a character device cannot be one)"),
         (sized(ws, "empty.img", 0), "the boot image is empty"),
         (sized(ws, "short144.img", 1474560 - 512, 18), floppy_mismatch("1.44 MB", 18, 1474560, 1474048)),
         (sized(ws, "long12.img", 1228800 + 2048, 15), floppy_mismatch("1.2 MB", 15, 1228800, 1230848)),

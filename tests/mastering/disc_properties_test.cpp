@@ -134,8 +134,8 @@ TEST_F(DiscPropertiesTest, AnImageThatCannotBootEndsTheRunNamingItsPathAndReason
         {dir.path() + "/missing.img", "cannot open the boot image: The system cannot find the file specified."},
         {"", "no file was named after -i:"},
         {dir.MakeDir("folder"), "the boot image is a folder, not a file"},
-        {fifo, "the boot image is not a file (a pipe or a device cannot be one)"},
-        {"/dev/null", "the boot image is not a file (a pipe or a device cannot be one)"},
+        {fifo, "the boot image is not a file (a FIFO, a socket or a character device cannot be one)"},
+        {"/dev/null", "the boot image is not a file (a FIFO, a socket or a character device cannot be one)"},
         {dir.WriteFile("empty.img", ""), "the boot image is empty"},
         {dir.WriteFile("short144.img", MakeImage(1474560 - 512, 18)),
          "its boot sector describes a 1.44 MB floppy (18 sectors per track), whose image has 1474560 bytes, "
