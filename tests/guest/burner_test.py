@@ -193,7 +193,7 @@ def disc_files(image):
     return files, volume
 
 
-class BurnerGuestTest(unittest.TestCase):
+class BurnerGuestTest(guest_vm.GuestTestCase):
     @classmethod
     def setUpClass(cls):
         work = tempfile.mkdtemp(prefix="quarrend-burner-guest-")
@@ -226,13 +226,7 @@ class BurnerGuestTest(unittest.TestCase):
                                     log_path=os.path.join(work, "console.log"))
         finally:
             target.stop()
-        print("guest: ready after %.1f s, steps done after %.1f s, qemu ran %.1f s" %
-              (cls.guest.ready, cls.guest.finished, cls.guest.seconds), file=sys.stderr)
-
-    def step(self, name, status):
-        step = self.guest.step(name)
-        self.assertEqual(status, step.status, step)
-        return step
+        print(cls.guest.timings(), file=sys.stderr)
 
     def test_info_reports_the_blank_dvd_as_a_writable_blank_medium(self):
         out = self.step("info-blank", 0).text()

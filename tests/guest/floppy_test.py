@@ -45,7 +45,7 @@ def host_pellow_output(image, work):
     return result.stdout
 
 
-class FloppyGuestTest(unittest.TestCase):
+class FloppyGuestTest(guest_vm.GuestTestCase):
     @classmethod
     def setUpClass(cls):
         work = tempfile.mkdtemp(prefix="pellow-floppy-guest-")
@@ -62,13 +62,7 @@ class FloppyGuestTest(unittest.TestCase):
         image = initramfs.pack(STEPS)
         drive = ["-drive", "if=floppy,index=0,format=raw,readonly=on,file=" + cls.floppy]
         cls.guest = guest_vm.boot(system, image, drive, timeout=300, log_path=os.path.join(work, "console.log"))
-        print("guest: ready after %.1f s, steps done after %.1f s, qemu ran %.1f s" %
-              (cls.guest.ready, cls.guest.finished, cls.guest.seconds), file=sys.stderr)
-
-    def step(self, name, status):
-        step = self.guest.step(name)
-        self.assertEqual(status, step.status, step)
-        return step
+        print(cls.guest.timings(), file=sys.stderr)
 
     def test_the_floppy_drive_is_removable(self):
         self.assertEqual("1", self.step("removable", 0).text().strip())

@@ -17,6 +17,7 @@ import subprocess
 import tarfile
 import tempfile
 import time
+import unittest
 
 # Every module either guest loads, in load order (dependencies first). Debian's kernel builds them
 # as modules and ships them uncompressed.
@@ -231,10 +232,25 @@ class GuestRun:
             elif current and part and re.fullmatch(r"[A-Za-z0-9+/=]+", line):
                 chunks.append(line)  # kernel messages in between are not base64
 
+    def timings(self):
+        return "guest: ready after %.1f s, steps done after %.1f s, qemu ran %.1f s" % (
+            self.ready, self.finished, self.seconds)
+
     def step(self, name):
         if name not in self.steps:
             raise GuestError("the guest never reported step %s; console:\n%s" % (name, self.log[-4000:]))
         return self.steps[name]
+
+
+class GuestTestCase(unittest.TestCase):
+    """A test class whose setUpClass boots one guest into cls.guest; each test reads a step of it."""
+
+    guest = None
+
+    def step(self, name, status):
+        step = self.guest.step(name)
+        self.assertEqual(status, step.status, step)
+        return step
 
 
 def _libraries(binary):
