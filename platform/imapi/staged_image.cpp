@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "platform/diagnostics.h"
+#include "platform/folder_listings.h"
 #include "platform/imapi/error_mapping.h"
 #include "platform/imapi/iso_library.h"
 #include "platform/imapi/libisofs_api.h"
@@ -79,34 +80,64 @@ void SetNodeTimes(IsoNode* node, const FILETIME& modifiedTime) {
     iso_node_set_ctime(node, modified);
 }
 
-// A file's bytes stay where they are until the disc is recorded; the stream reads them then.
-// A file listed in a staged folder shares the folder's path with its siblings.
+// What a file element's stream is made from besides the element.
+struct FileSources {
+    const Stash& stash;
+    FolderPathReuse& folderPaths;
+};
+
+// A path cut at its last separator; false for a path that has none.
+bool SplitPath(const std::string& path, std::string* folder, std::string* name) {
+    const size_t slash = path.rfind('/');
+    if (slash == std::string::npos || slash + 1 == path.size()) return false;
+    *folder = slash == 0 ? "/" : path.substr(0, slash);
+    *name = path.substr(slash + 1);
+    return true;
+}
+
+// A file's bytes stay where they are until the disc is recorded; the stream reads them then. A file
+// is referenced by its name in its folder, whose path it shares with the other files of the folder.
+int NewElementStream(const std::vector<ScannedElement>& elements, const ScannedElement& element,
+                     FileSources& sources, IsoStream** stream) {
+    if (element.kind == ScannedElement::kStashed) {
+        SourceSpan span;
+        span.path = SourceOf(elements, element, sources.stash);
+        span.offset = element.offset;
+        span.size = element.size;
+        span.wholeFile = false;
+        return NewSourceFileStream(span, stream);
+    }
+    std::string folder, name;
+    if (element.shownAs.empty()) {  // listed in a folder scanned with it
+        folder = elements[element.parent].shownAs;
+        name = element.name;
+    } else if (!SplitPath(element.shownAs, &folder, &name)) {
+        SourceSpan span;
+        span.path = element.shownAs;
+        span.size = element.size;
+        return NewSourceFileStream(span, stream);
+    }
+    return NewFolderFileStream(sources.folderPaths.For(folder), name, element.size, stream);
+}
+
 int AddSourceFile(IsoImage* image, IsoDir* folder, const std::vector<ScannedElement>& elements,
-                  const ScannedElement& element, const std::string& name, SharedFolderPath* listedIn,
-                  IsoFile** file) {
-    SourceSpan span;
-    span.offset = element.offset;
-    span.size = element.size;
-    span.wholeFile = element.kind == ScannedElement::kFile;
+                  const ScannedElement& element, const std::string& name, FileSources& sources, IsoFile** file) {
     IsoStream* stream = nullptr;
-    const bool listed = listedIn && element.kind == ScannedElement::kFile && element.source.empty();
-    if (!listed) span.path = SourceOf(elements, element);
-    int result = listed ? NewFolderFileStream(listedIn, element.name, element.size, &stream)
-                        : NewSourceFileStream(span, &stream);
+    int result = NewElementStream(elements, element, sources, &stream);
     if (result < 0) return result;
     // A file that no listing described is looked at now, so that the staged size is right.
-    if (span.wholeFile && !element.sizeKnown) result = RefreshSourceFileStream(stream);
+    if (element.kind == ScannedElement::kFile && !element.sizeKnown) result = RefreshSourceFileStream(stream);
     if (result >= 0) result = iso_image_add_new_file(image, folder, name.c_str(), stream, file);
     if (result < 0) iso_stream_unref(stream);
     return result;
 }
 
 HRESULT AddFileNode(IsoImage* image, IsoDir* folder, const std::vector<ScannedElement>& elements,
-                    const ScannedElement& element, const std::string& name, SharedFolderPath* listedIn) {
+                    const ScannedElement& element, const std::string& name, FileSources& sources) {
     IsoFile* file = nullptr;
     int result = element.kind == ScannedElement::kStashed && element.size == 0
                      ? AddEmptyFile(folder, name, reinterpret_cast<IsoNode**>(&file))
-                     : AddSourceFile(image, folder, elements, element, name, listedIn, &file);
+                     : AddSourceFile(image, folder, elements, element, name, sources, &file);
     if (result < 0) return ReportIsoFailure(ShownAs(elements, element), result);
     if (file) SetNodeTimes(reinterpret_cast<IsoNode*>(file), element.modified);
     return S_OK;
@@ -167,6 +198,24 @@ void MeasureNode(IsoNode* node, TreeSize* size) {
 
 }  // namespace
 
+bool TopLevelOrder::operator()(IsoNode* a, IsoNode* b) const {
+    return strcmp(iso_node_get_name(a), iso_node_get_name(b)) < 0;
+}
+bool TopLevelOrder::operator()(IsoNode* a, const std::string& b) const { return strcmp(iso_node_get_name(a), b.c_str()) < 0; }
+bool TopLevelOrder::operator()(const std::string& a, IsoNode* b) const { return strcmp(a.c_str(), iso_node_get_name(b)) < 0; }
+
+SharedFolderPath* FolderPathReuse::For(const std::string& folder) {
+    if (last_ && last_->path == folder) return last_;
+    Clear();
+    last_ = NewSharedFolderPath(folder);
+    return last_;
+}
+
+void FolderPathReuse::Clear() {
+    if (last_) ReleaseSharedFolderPath(last_);
+    last_ = nullptr;
+}
+
 StagedImage::StagedImage() { Clear(); }
 
 StagedImage::~StagedImage() {
@@ -176,14 +225,19 @@ StagedImage::~StagedImage() {
 
 void StagedImage::ForgetTopLevel() {
     Detach();
-    for (auto& kept : topLevel_) iso_node_unref(kept.second);
+    for (IsoNode* kept : topLevel_) iso_node_unref(kept);
     topLevel_.clear();
 }
 
-void StagedImage::Keep(const std::string& name, IsoNode* node) {
-    IsoNode*& slot = topLevel_[name];
-    if (slot) iso_node_unref(slot);
-    slot = node;
+// The node replaces a kept one of the same name.
+void StagedImage::Keep(IsoNode* node) {
+    auto same = topLevel_.find(node);
+    if (same != topLevel_.end()) {
+        IsoNode* old = *same;
+        topLevel_.erase(same);
+        iso_node_unref(old);
+    }
+    topLevel_.insert(node);
 }
 
 void StagedImage::Clear() {
@@ -198,6 +252,7 @@ void StagedImage::Clear() {
     // A name libisofs would have to cut is refused instead, so that no name changes unannounced.
     iso_image_set_truncate_mode(image_, 0, 255);
     stash_.Clear();
+    folderPaths_.Clear();
 }
 
 bool StagedImage::Empty() const { return topLevel_.empty(); }
@@ -205,9 +260,10 @@ bool StagedImage::Empty() const { return topLevel_.empty(); }
 // In descending name order each element goes to the head of the root's list.
 IsoImage* StagedImage::Attach() {
     if (attached_) return image_;
+    // A listing kept for staging is let go, so that the recording's own tables take its place.
+    ForgetFolderListings();
     IsoDir* root = iso_image_get_root(image_);
-    for (auto kept = topLevel_.rbegin(); kept != topLevel_.rend(); ++kept)
-        iso_dir_add_node(root, kept->second, ISO_REPLACE_NEVER);
+    for (auto kept = topLevel_.rbegin(); kept != topLevel_.rend(); ++kept) iso_dir_add_node(root, *kept, ISO_REPLACE_NEVER);
     attached_ = true;
     return image_;
 }
@@ -216,7 +272,7 @@ IsoImage* StagedImage::Attach() {
 // only a recording adds there).
 void StagedImage::Detach() {
     if (!attached_) return;
-    for (auto& kept : topLevel_) iso_node_take(kept.second);
+    for (IsoNode* kept : topLevel_) iso_node_take(kept);
     attached_ = false;
 }
 
@@ -231,15 +287,7 @@ HRESULT StagedImage::Add(IStorage* storage, bool overwrite, ProgressSinks& sinks
 HRESULT StagedImage::Graft(const std::vector<ScannedElement>& elements, bool overwrite, ProgressSinks& sinks) {
     IsoDir* root = iso_image_get_root(image_);
     std::vector<IsoDir*> folders(elements.size(), nullptr);
-    // Each folder's path, made when its first file is added; the files keep it as long as they need.
-    std::vector<SharedFolderPath*> folderPaths(elements.size(), nullptr);
-    struct Releaser {
-        std::vector<SharedFolderPath*>& paths;
-        ~Releaser() {
-            for (SharedFolderPath* path : paths)
-                if (path) ReleaseSharedFolderPath(path);
-        }
-    } releaser{folderPaths};
+    FileSources sources{stash_, folderPaths_};
     std::vector<size_t> topLevel;
     const LONG total = static_cast<LONG>(elements.size());
     LONG lastPercent = -1;
@@ -255,13 +303,7 @@ HRESULT StagedImage::Graft(const std::vector<ScannedElement>& elements, bool ove
         if (element.kind == ScannedElement::kFolder) {
             hr = AddFolderNode(parent, element, name, &folders[i]);
         } else {
-            SharedFolderPath* listedIn = nullptr;
-            if (element.parent >= 0) {
-                SharedFolderPath*& path = folderPaths[element.parent];
-                if (!path) path = NewSharedFolderPath(elements[element.parent].shownAs);
-                listedIn = path;
-            }
-            hr = AddFileNode(image_, parent, elements, element, name, listedIn);
+            hr = AddFileNode(image_, parent, elements, element, name, sources);
         }
         ++done;
         if (SUCCEEDED(hr) && (done % 64 == 0) && sinks.CancelRequested()) hr = IMAPI_E_USERABORT;
@@ -272,7 +314,7 @@ HRESULT StagedImage::Graft(const std::vector<ScannedElement>& elements, bool ove
     }
     if (SUCCEEDED(hr) && !overwrite) {
         for (size_t index : topLevel) {
-            if (topLevel_.count(elements[index].name)) {
+            if (topLevel_.count(elements[index].name) != 0) {
                 ReportDiagnostic(elements[index].shownAs, "an element of this name is already staged");
                 hr = IMAPI_E_FILEEXISTS;
             }
@@ -290,7 +332,7 @@ HRESULT StagedImage::Graft(const std::vector<ScannedElement>& elements, bool ove
         if (node) finished.emplace_back(topLevel[n], node);
     }
     std::sort(finished.begin(), finished.end());
-    for (const auto& element : finished) Keep(elements[element.first].name, element.second);
+    for (const auto& element : finished) Keep(element.second);
     ReportIsoMessages();
     return S_OK;
 }
@@ -298,9 +340,10 @@ HRESULT StagedImage::Graft(const std::vector<ScannedElement>& elements, bool ove
 int64_t StagedImage::EstimatedBlocks() const {
     if (Empty()) return 0;
     TreeSize size;
-    for (const auto& kept : topLevel_) MeasureNode(kept.second, &size);
+    for (IsoNode* kept : topLevel_) MeasureNode(kept, &size);
     // System area and volume descriptors, path tables and the two root folders, then a block for
     // each folder in each tree and the directory records.
     const int64_t fixed = 16 + 3 + 4 + 2;
     return fixed + size.fileBlocks + 2 * size.folders + (size.recordBytes + 2047) / 2048;
 }
+

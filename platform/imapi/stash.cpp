@@ -53,7 +53,7 @@ HRESULT Stash::Open() {
 HRESULT Stash::Append(IStream* stream, const std::string& name, StashedBytes* where) {
     HRESULT hr = Open();
     if (FAILED(hr)) return hr;
-    where->path = "/proc/self/fd/" + std::to_string(fd_);
+    where->path = Path();
     where->offset = end_;
     std::vector<char> buffer(1 << 20);
     uint64_t total = 0;
@@ -76,6 +76,8 @@ HRESULT Stash::Append(IStream* stream, const std::string& name, StashedBytes* wh
     where->size = total;
     return S_OK;
 }
+
+std::string Stash::Path() const { return "/proc/self/fd/" + std::to_string(fd_); }
 
 void Stash::Clear() {
     if (fd_ >= 0) close(fd_);

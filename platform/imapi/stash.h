@@ -23,6 +23,8 @@ public:
 
     // Copies the rest of the stream into the stash. `name` names the element in diagnostics.
     HRESULT Append(IStream* stream, const std::string& name, StashedBytes* where);
+    // A path that opens the stash (once something is stashed).
+    std::string Path() const;
     // Forgets everything stashed (after a recording or when the staged content is cleared).
     void Clear();
 

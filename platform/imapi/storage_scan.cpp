@@ -86,17 +86,18 @@ HRESULT Scanner::ScanElement(IStorage* storage, const STATSTG& stat, int parent,
     ScannedElement element;
     element.parent = parent;
     element.name = NarrowFromWide(stat.pwcsName);
-    element.shownAs = Join(folderShownAs, element.name);
+    const bool listed = stat.type == STGTY_STREAM && !folderPath.empty();
+    if (!listed || parent < 0) element.shownAs = Join(folderShownAs, element.name);
     // A name the disc cannot hold fails the walk at its end, so that every such name is told.
     std::string why;
     if (!IsAcceptableJolietName(stat.pwcsName, &why)) {
-        ReportDiagnostic(element.shownAs, why);
+        ReportDiagnostic(Join(folderShownAs, element.name), why);
         badName_ = true;
         return S_OK;
     }
     element.modified = stat.mtime;
     if (stat.type == STGTY_STORAGE) return ScanSubfolder(storage, stat.pwcsName, std::move(element));
-    if (stat.type == STGTY_STREAM && !folderPath.empty()) {
+    if (listed) {
         AddListedFile(stat, std::move(element));
         return S_OK;
     }
@@ -124,14 +125,10 @@ HRESULT Scanner::ScanSubfolder(IStorage* storage, const OLECHAR* name, ScannedEl
 
 // A file of a folder that tells its path is the file of that name in the folder, which its listing
 // found readable: it is referenced without opening it, with the size the listing gave. Such a
-// folder is shown by its path, so the element is shown as the file's path already.
+// folder is shown by its path, so the element is shown as the file's path already (inside a
+// scanned folder, that path is made from the folder's when it is needed).
 void Scanner::AddListedFile(const STATSTG& stat, ScannedElement element) {
     element.kind = ScannedElement::kFile;
-    element.source = element.shownAs;
-    if (element.parent >= 0) {
-        element.source.clear();
-        element.shownAs.clear();
-    }
     element.size = stat.cbSize.QuadPart;
     element.sizeKnown = true;
     elements_->push_back(std::move(element));
@@ -147,27 +144,26 @@ HRESULT Scanner::ScanStream(IStorage* storage, const OLECHAR* name, ScannedEleme
     std::string path = FileSystemPathOf(stream);
     if (!path.empty()) {
         element.kind = ScannedElement::kFile;
-        element.source = path;
         element.shownAs = path;
     } else {
         StashedBytes stashed;
         hr = stash_.Append(stream, element.shownAs, &stashed);
         element.kind = ScannedElement::kStashed;
-        element.source = stashed.path;
         element.offset = stashed.offset;
         element.size = stashed.size;
     }
     stream->Release();
     if (FAILED(hr)) return hr;
-    elements_->push_back(element);
+    elements_->push_back(std::move(element));
     return S_OK;
 }
 
 }  // namespace
 
-std::string SourceOf(const std::vector<ScannedElement>& elements, const ScannedElement& element) {
-    if (element.kind != ScannedElement::kFile || !element.source.empty() || element.parent < 0) return element.source;
-    return Join(elements[element.parent].shownAs, element.name);
+std::string SourceOf(const std::vector<ScannedElement>& elements, const ScannedElement& element,
+                     const Stash& stash) {
+    if (element.kind == ScannedElement::kStashed) return stash.Path();
+    return element.kind == ScannedElement::kFile ? ShownAs(elements, element) : std::string();
 }
 
 std::string ShownAs(const std::vector<ScannedElement>& elements, const ScannedElement& element) {

@@ -16,22 +16,23 @@
 constexpr size_t kMaxJolietNameUnits = 103;
 
 struct ScannedElement {
-    enum Kind { kFolder, kFile, kStashed };
+    enum Kind : uint8_t { kFolder, kFile, kStashed };
     Kind kind = kFile;
+    bool sizeKnown = false;  // a file's size as its folder's listing gave it
     int parent = -1;     // index of the folder element holding it; -1 for the storage's own elements
     std::string name;    // UTF-8
-    std::string source;  // the file to read (kFile), or the stash (kStashed)
     uint64_t offset = 0; // within the stash
     uint64_t size = 0;   // within the stash, or of the file when sizeKnown
-    bool sizeKnown = false;  // a file's size as its folder's listing gave it
     FILETIME modified{};     // as the storage tells it; zero when it does not
-    std::string shownAs; // the element as diagnostics name it
+    std::string shownAs; // the element as diagnostics name it; a file's shownAs is also its path
 };
-// A file listed inside a scanned folder keeps neither `source` nor `shownAs`, which a folder of
-// many thousand files would hold twice over: both are the folder's path and the file's name.
+// A folder of a hundred thousand files is scanned into as many elements, all held while they are
+// grafted, so an element is small: a file listed inside a scanned folder keeps no `shownAs`, which
+// is its folder's path and its name, and a stashed stream's bytes are found through the stash.
 
-// The element's `source` (its file for kFile), made from its folder where it is not kept.
-std::string SourceOf(const std::vector<ScannedElement>& elements, const ScannedElement& element);
+// The file to read for a file or stashed element.
+std::string SourceOf(const std::vector<ScannedElement>& elements, const ScannedElement& element,
+                     const Stash& stash);
 // The element as diagnostics name it.
 std::string ShownAs(const std::vector<ScannedElement>& elements, const ScannedElement& element);
 

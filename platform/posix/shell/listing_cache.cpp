@@ -6,6 +6,8 @@
 
 #include <mutex>
 
+#include "platform/folder_listings.h"
+
 namespace {
 
 // What tells whether a folder changed since it was listed.
@@ -71,4 +73,12 @@ HRESULT ListFolderOrReuse(const std::string& path, const std::vector<FolderIdent
     std::lock_guard<std::mutex> lock(cacheMutex);
     cache = CachedListing{path, ancestors, version, SettledBefore(version, listedAt), entries};
     return hr;
+}
+
+void ForgetFolderListings() {
+    CachedListing forgotten;
+    {
+        std::lock_guard<std::mutex> lock(cacheMutex);
+        std::swap(forgotten, cache);
+    }
 }

@@ -76,7 +76,7 @@ std::u16string Utf8ToUtf16(const char* text, size_t length, bool* valid) {
 
 std::string Utf16ToUtf8(const char16_t* text, size_t length) {
     std::string out;
-    out.reserve(length * 3);
+    out.reserve(length);  // enough for ASCII, which short names then keep inside the string
     for (size_t i = 0; i < length; ++i) {
         char32_t unit = text[i];
         if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < length && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
