@@ -93,12 +93,18 @@ IsoWriteOpts* MakeWriteOptions() {
 }  // namespace
 
 IsoImageSource::~IsoImageSource() {
-    if (!source_) return;
-    if (done_ < size_) Cancel();
-    if (--source_->refcount < 1) {
-        source_->free_data(source_);
-        free(source_);
+    if (source_) {
+        if (done_ < size_) Cancel();
+        if (--source_->refcount < 1) {
+            source_->free_data(source_);
+            free(source_);
+        }
     }
+    if (fileRuns_) EndFileRuns();
+}
+
+bool IsoImageSource::TakeFileRun(const uint8_t* block, FileRun* run) {
+    return fileRuns_ && ::TakeFileRun(block, kFileRunMarkerBytes, run);
 }
 
 void IsoImageSource::Cancel() {
@@ -136,7 +142,8 @@ int64_t IsoImageSource::Read(uint8_t* buffer, size_t size) {
     return count;
 }
 
-HRESULT StartImage(StagedImage& staged, const DiscLayout& layout, std::unique_ptr<IsoImageSource>* source) {
+HRESULT StartImage(StagedImage& staged, const DiscLayout& layout, bool fileRuns,
+                   std::unique_ptr<IsoImageSource>* source) {
     EnsureIsoLibrary();
     ReportIsoMessages();
     IsoImage* image = staged.Attach();
@@ -152,11 +159,14 @@ HRESULT StartImage(StagedImage& staged, const DiscLayout& layout, std::unique_pt
     ReportJolietRenames(image);
     IsoWriteOpts* options = MakeWriteOptions();
     if (!options) return E_OUTOFMEMORY;
+    // libisofs starts writing, and opening files, at once.
+    std::unique_ptr<IsoImageSource> created(new IsoImageSource());
+    created->fileRuns_ = fileRuns;
+    if (fileRuns) BeginFileRuns();
     struct burn_source* burnSource = nullptr;
     result = iso_image_create_burn_source(image, options, &burnSource);
     iso_write_opts_free(options);
     if (result < 0) return FailWith("cannot lay out the image", result);
-    std::unique_ptr<IsoImageSource> created(new IsoImageSource());
     created->source_ = burnSource;
     created->size_ = static_cast<uint64_t>(burnSource->get_size(burnSource));
     *source = std::move(created);

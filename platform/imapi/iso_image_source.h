@@ -14,6 +14,8 @@ public:
     ~IsoImageSource() override;
     uint64_t Size() const override { return size_; }
     int64_t Read(uint8_t* buffer, size_t size) override;
+    bool TakeFileRun(const uint8_t* block, FileRun* run) override;
+    void FileRunFailed() override { failed_ = true; }
 
     // True when libisofs ended the image early (a source vanished, shrank, grew or could not be read).
     bool Failed() const { return failed_; }
@@ -23,15 +25,19 @@ public:
 private:
     void AwaitBytes(size_t wanted);
 
-    friend HRESULT StartImage(StagedImage& staged, const DiscLayout& layout, std::unique_ptr<IsoImageSource>* source);
+    friend HRESULT StartImage(StagedImage& staged, const DiscLayout& layout, bool fileRuns,
+                              std::unique_ptr<IsoImageSource>* source);
     struct burn_source* source_ = nullptr;
     uint64_t size_ = 0;
     uint64_t done_ = 0;
     bool failed_ = false;
     bool cancelled_ = false;
+    bool fileRuns_ = false;
 };
 
 // Lays out the staged tree with the disc's settings and starts producing the image. Boot image and
-// catalog are added for this recording only; FinishImage takes them away again.
-HRESULT StartImage(StagedImage& staged, const DiscLayout& layout, std::unique_ptr<IsoImageSource>* source);
+// catalog are added for this recording only; FinishImage takes them away again. With `fileRuns`,
+// large files' bytes are left to the recorder (file_runs.h).
+HRESULT StartImage(StagedImage& staged, const DiscLayout& layout, bool fileRuns,
+                   std::unique_ptr<IsoImageSource>* source);
 void FinishImage(StagedImage& staged);

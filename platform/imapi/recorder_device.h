@@ -10,6 +10,8 @@
 
 #include <objbase.h>
 
+#include "platform/imapi/file_runs.h"
+
 // The bytes of a finished image, read in order in multiples of 2048 bytes.
 class ImageSource {
 public:
@@ -17,6 +19,11 @@ public:
     virtual uint64_t Size() const = 0;
     // Fills up to `size` bytes (a multiple of 2048); returns the count read, 0 at the end, -1 on error.
     virtual int64_t Read(uint8_t* buffer, size_t size) = 0;
+    // For a recorder that moves file runs itself (see file_runs.h): whether the block read just now
+    // begins a file's run, which is then handed over. Its blocks, as read, hold no file bytes.
+    virtual bool TakeFileRun(const uint8_t*, FileRun*) { return false; }
+    // Tells the source that a run it handed over did not hold the bytes the image was laid out with.
+    virtual void FileRunFailed() {}
 };
 
 // Called while a recording runs with the blocks written so far and the total; returns true when
@@ -47,6 +54,8 @@ public:
     // Writes the whole source as one data track, reporting progress; IMAPI_E_USERABORT when
     // cancelled, IMAPI_E_DISCFULL when the medium is not blank or too small.
     virtual HRESULT Write(ImageSource& source, const WriteProgress& progress) = 0;
+    // Whether Write copies file runs itself; the image then leaves large files' bytes out.
+    virtual bool CopiesFileRuns() const { return false; }
     virtual HRESULT Eject() = 0;
     // How long closing the disc after the last block is likely to take, for NotifyClosingDisc.
     virtual LONG ClosingSeconds() const { return 30; }

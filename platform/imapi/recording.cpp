@@ -67,7 +67,8 @@ LONG EstimatedPreparingSeconds(int64_t blocks) { return static_cast<LONG>(1 + bl
 
 HRESULT WriteImage(MasteringSession& session, RecorderDevice& device, bool simulate, BurnProgress& progress) {
     std::unique_ptr<IsoImageSource> source;
-    HRESULT hr = StartImage(session.staged, session.joliet.layout(), &source);
+    // A simulated recording reads every file, as a real one would, to find those that changed.
+    HRESULT hr = StartImage(session.staged, session.joliet.layout(), !simulate && device.CopiesFileRuns(), &source);
     if (SUCCEEDED(hr)) {
         WriteProgress report = [&progress](int64_t done, int64_t total) { return progress.Report(done, total); };
         hr = simulate ? DrainImage(*source, report) : device.Write(*source, report);

@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstddef>
 #include <cstdlib>
@@ -11,6 +12,7 @@
 #include <tuple>
 
 #include "platform/diagnostics.h"
+#include "platform/imapi/file_runs.h"
 
 // libisofs shows the layout of a stream to C only (one member is named `class`); this is the same
 // layout under names C++ accepts.
@@ -35,6 +37,10 @@ struct SourceFile {
     struct Opened {
         SourceSpan span;
         SourceReader reader{span};
+        // Taken as a run (file_runs.h): what is read is the marker, then zeros.
+        bool run = false;
+        uint8_t marker[kFileRunMarkerBytes] = {};
+        uint64_t given = 0;
     };
     std::unique_ptr<Opened> opened;
     SharedFolderPath* folder = nullptr;  // when set, `path` holds only the name
@@ -98,13 +104,34 @@ int IsoErrorFromErrno(int error) {
     }
 }
 
+// A large file, when the recorder moves files itself, is checked now and handed over as a run.
+bool OpenAsRun(SourceFile::Opened& opened) {
+    int descriptor = opened.reader.OpenDescriptor();
+    if (descriptor < 0) return false;
+    const SourceSpan& span = opened.span;
+    opened.run = RegisterFileRun(FileRun(descriptor, span.path, span.offset, span.size, span.wholeFile), opened.marker);
+    return opened.run || opened.reader.Open();
+}
+
 int OpenSource(IsoStream* stream) {
     SourceFile* file = FileOf(stream);
     file->opened.reset(new (std::nothrow) SourceFile::Opened{file->Span()});
     if (!file->opened) return static_cast<int>(ISO_OUT_OF_MEM);
-    if (file->opened->reader.Open()) return 1;
+    if (WantsFileRun(file->size) ? OpenAsRun(*file->opened) : file->opened->reader.Open()) return 1;
     file->opened.reset();
     return static_cast<int>(ISO_FILE_READ_ERROR);
+}
+
+int ReadRun(SourceFile::Opened& opened, void* buffer, size_t count) {
+    const uint64_t left = opened.span.size - opened.given;
+    if (count > left) count = static_cast<size_t>(left);
+    memset(buffer, 0, count);
+    if (opened.given < kFileRunMarkerBytes) {
+        size_t piece = std::min<size_t>(count, kFileRunMarkerBytes - static_cast<size_t>(opened.given));
+        memcpy(buffer, opened.marker + opened.given, piece);
+    }
+    opened.given += count;
+    return static_cast<int>(count);
 }
 
 int CloseSource(IsoStream* stream) {
@@ -117,6 +144,7 @@ off_t SizeOfSource(IsoStream* stream) { return static_cast<off_t>(FileOf(stream)
 int ReadSource(IsoStream* stream, void* buffer, size_t count) {
     SourceFile* file = FileOf(stream);
     if (!file->opened) return static_cast<int>(ISO_FILE_NOT_OPENED);
+    if (file->opened->run) return ReadRun(*file->opened, buffer, count);
     int64_t read = file->opened->reader.Read(buffer, count);
     return read < 0 ? static_cast<int>(ISO_FILE_READ_ERROR) : static_cast<int>(read);
 }

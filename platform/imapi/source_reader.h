@@ -31,6 +31,9 @@ public:
     // Opens the file and checks that it is a regular file of the expected size. False, with a
     // diagnostic, when it is not.
     bool Open();
+    // Opens and checks as Open does, then hands the file over instead of reading it: the descriptor,
+    // or -1 (with a diagnostic) when Open would fail.
+    int OpenDescriptor();
     // Copies up to `count` bytes; answers the count, 0 once the span is delivered, -1 (with a
     // diagnostic) when the file changed or could not be read.
     int64_t Read(void* buffer, size_t count);
@@ -39,6 +42,7 @@ public:
 
 private:
     bool OpenAndCheck();
+    bool CheckFile();
     bool Refill();
     void ReportContentsOfAnEmptyFile();
     bool Fail(const std::string& reason);

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/diagnostics.h"
+#include "platform/imapi/file_runs.h"
 #include "platform/imapi/iso_library.h"
 #include "support/temp_dir.h"
 
@@ -108,6 +109,49 @@ TEST_F(SourceFileStream, ComparesEqualOnlyForTheSameFile) {
     EXPECT_NE(0, iso_stream_cmp_ino(range1, range2, 0));
     EXPECT_NE(0, iso_stream_cmp_ino(a, range1, 0));
     EXPECT_EQ(0, iso_stream_cmp_ino(range1, range1, 0));
+}
+
+}  // namespace
+
+namespace {
+
+// While runs are taken, a large file is opened and checked at once and then read as its marker and
+// zeros; a small one, or any file once runs end, is read as it is.
+TEST_F(SourceFileStream, HandsLargeFilesOverAsRunsWhileRunsAreTaken) {
+    std::string large(kSmallestFileRun + 5000, 'L');
+    std::string small(kSmallestFileRun - 1, 's');
+    IsoStream* largeStream = Make(dir.WriteFile("large.bin", large), large.size());
+    IsoStream* smallStream = Make(dir.WriteFile("small.bin", small), small.size());
+    IsoStream* rangeStream = Make(dir.WriteFile("stash", "x" + large + "tail"), large.size(), false, 1);
+
+    BeginFileRuns();
+    EXPECT_EQ(small, ReadThrough(smallStream));
+    for (IsoStream* stream : {largeStream, rangeStream}) {
+        std::string read = ReadThrough(stream);
+        ASSERT_EQ(large.size(), read.size());
+        EXPECT_EQ(std::string(read.size() - kFileRunMarkerBytes, '\0'), read.substr(kFileRunMarkerBytes));
+        FileRun run;
+        ASSERT_TRUE(TakeFileRun(reinterpret_cast<const uint8_t*>(read.data()), read.size(), &run));
+        EXPECT_FALSE(TakeFileRun(reinterpret_cast<const uint8_t*>(read.data()), read.size(), &run));  // once only
+        EXPECT_LE(0, run.Descriptor());
+        EXPECT_EQ(large.size(), run.Size());
+        EXPECT_EQ(stream == rangeStream ? 1u : 0u, run.Offset());
+        EXPECT_EQ(stream == largeStream, run.WholeFile());
+        std::string first(large.size(), '\0');
+        EXPECT_EQ(static_cast<ssize_t>(first.size()),
+                  pread(run.Descriptor(), &first[0], first.size(), static_cast<off_t>(run.Offset())));
+        EXPECT_EQ(large, first);
+    }
+    EndFileRuns();
+
+    EXPECT_EQ(large, ReadThrough(largeStream));
+    // A file changed before it was opened is refused at once, as it is when read.
+    truncate((dir.path() + "/large.bin").c_str(), 10);
+    BeginFileRuns();
+    DiagnosticsCaptureBegin();
+    EXPECT_EQ("<failed>", ReadThrough(largeStream));
+    EXPECT_NE(std::string::npos, DiagnosticsCaptureEnd().find("size changed"));
+    EndFileRuns();
 }
 
 }  // namespace

@@ -7,15 +7,13 @@
 #include <vector>
 
 #include "platform/diagnostics.h"
-#include "platform/imapi/image/temporary_image.h"
 
 namespace {
 
-// Large reads keep the per-call cost of the image generator and of write(2) small.
-constexpr size_t kChunkBytes = 1u << 20;
+constexpr size_t kZeroChunkBytes = 1u << 20;
 
 HRESULT ZeroFill(int fd, off_t size, const std::string& path) {
-    std::vector<uint8_t> zeros(kChunkBytes, 0);
+    std::vector<uint8_t> zeros(kZeroChunkBytes, 0);
     off_t done = 0;
     while (done < size) {
         size_t count = size - done < static_cast<off_t>(zeros.size()) ? static_cast<size_t>(size - done) : zeros.size();
@@ -59,24 +57,4 @@ HRESULT EraseImageFile(const ImageHold& hold, bool full) {
     if (full) hr = ZeroFill(hold.Image(), info.st_size, hold.Path());
     if (SUCCEEDED(hr) && ftruncate(hold.Image(), 0) != 0) hr = ReportImageFailure("cannot erase " + hold.Path(), errno);
     return hr;
-}
-
-HRESULT WriteImageFile(ImageHold& hold, ImageSource& source, const WriteProgress& progress) {
-    RemoveAbandonedTemporaryImages(hold);
-    TemporaryImage image(hold);
-    HRESULT hr = image.Create();
-    if (FAILED(hr)) return hr;
-    const int64_t totalBlocks = static_cast<int64_t>(source.Size() / kImageBlockSize);
-    std::vector<uint8_t> buffer(kChunkBytes);
-    uint64_t done = 0;
-    while (done < source.Size()) {
-        if (progress(static_cast<int64_t>(done / kImageBlockSize), totalBlocks)) return IMAPI_E_USERABORT;
-        int64_t count = source.Read(buffer.data(), buffer.size());
-        if (count <= 0) return IMAPI_E_FILEACCESS;  // the source reports why
-        hr = image.Append(buffer.data(), static_cast<size_t>(count));
-        if (FAILED(hr)) return hr;
-        done += static_cast<uint64_t>(count);
-    }
-    if (progress(totalBlocks, totalBlocks)) return IMAPI_E_USERABORT;
-    return image.Commit(hold);
 }

@@ -38,9 +38,9 @@ std::string RandomSuffix() {
     return suffix;
 }
 
-bool WriteAll(int fd, const uint8_t* bytes, size_t size) {
+bool WriteAll(int fd, const uint8_t* bytes, size_t size, uint64_t offset) {
     while (size > 0) {
-        ssize_t written = write(fd, bytes, size);
+        ssize_t written = pwrite(fd, bytes, size, static_cast<off_t>(offset));
         if (written < 0 && errno == EINTR) continue;
         if (written <= 0) {
             if (written == 0) errno = EIO;
@@ -48,6 +48,7 @@ bool WriteAll(int fd, const uint8_t* bytes, size_t size) {
         }
         bytes += written;
         size -= static_cast<size_t>(written);
+        offset += static_cast<uint64_t>(written);
     }
     return true;
 }
@@ -103,9 +104,9 @@ HRESULT TemporaryImage::CreateNamed() {
     return ReportImageFailure("cannot create an image in " + hold_.FolderPath(), errno);
 }
 
-HRESULT TemporaryImage::Append(const uint8_t* bytes, size_t size) {
-    if (!WriteAll(fd_, bytes, size)) return ReportImageFailure("cannot write " + Describe(), errno);
-    Wrote(written_, size);
+HRESULT TemporaryImage::WriteAt(const uint8_t* bytes, size_t size, uint64_t offset) {
+    if (!WriteAll(fd_, bytes, size, offset)) return ReportImageFailure("cannot write " + Describe(), errno);
+    Wrote(offset, size);
     return S_OK;
 }
 
@@ -113,7 +114,11 @@ HRESULT TemporaryImage::Append(const uint8_t* bytes, size_t size) {
 // little left to wait for.
 void TemporaryImage::Wrote(uint64_t offset, uint64_t size) {
     sync_file_range(fd_, static_cast<off_t>(offset), static_cast<off_t>(size), SYNC_FILE_RANGE_WRITE);
-    written_ = offset + size;
+}
+
+HRESULT TemporaryImage::SetSize(uint64_t size) {
+    if (ftruncate(fd_, static_cast<off_t>(size)) != 0) return ReportImageFailure("cannot write " + Describe(), errno);
+    return S_OK;
 }
 
 // The unnamed file is linked in through /proc (which needs no privilege), or by its descriptor

@@ -23,10 +23,12 @@ public:
     TemporaryImage& operator=(const TemporaryImage&) = delete;
 
     HRESULT Create();
-    // The file being written, for whatever moves the bytes in; Wrote() counts what was put there.
+    // The file being written, for whatever moves the bytes in; Wrote() tells what was put there.
     int Descriptor() const { return fd_; }
-    HRESULT Append(const uint8_t* bytes, size_t size);
+    HRESULT WriteAt(const uint8_t* bytes, size_t size, uint64_t offset);
     void Wrote(uint64_t offset, uint64_t size);
+    // Gives the image its whole length (what was never written reads as zeros).
+    HRESULT SetSize(uint64_t size);
     // Makes the image durable and puts it in place of the held image, which the hold then keeps.
     HRESULT Commit(ImageHold& hold);
     // What to call the file in a message.
@@ -40,7 +42,6 @@ private:
     const ImageHold& hold_;
     int fd_ = -1;
     std::string name_;  // its name in the folder, once it has one
-    uint64_t written_ = 0;
 };
 
 // Removes what a killed run left beside the image: hidden temporary images that no run holds.

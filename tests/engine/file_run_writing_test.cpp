@@ -1,0 +1,235 @@
+// The image recorder copying file runs: a source whose image holds marker blocks in place of some
+// files' bytes, and the recorder putting each file's bytes exactly there, in whatever way the kernel
+// allows between the two file systems, and refusing a file that changed after it was opened.
+#include <fcntl.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <functional>
+#include <gtest/gtest.h>
+
+#include "engine/engine_fakes.h"
+#include "platform/diagnostics.h"
+#include "support/file_contents.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+constexpr size_t kBlock = 2048;
+
+std::string Pattern(size_t size, unsigned seed) {
+    std::string bytes(size, '\0');
+    uint32_t state = seed * 2654435761u + 1;
+    for (char& byte : bytes) {
+        state = state * 1103515245u + 12345u;
+        byte = static_cast<char>(state >> 23);
+    }
+    return bytes;
+}
+
+size_t BlocksFor(size_t size) { return (size + kBlock - 1) / kBlock; }
+
+// An image of plain bytes with runs at chosen blocks: each run's first block starts "RUN" and its
+// number, the rest of its blocks are zeros, as the image generator leaves them.
+class RunSource : public ImageSource {
+public:
+    struct Run {
+        std::string path;
+        uint64_t offset;
+        uint64_t size;
+        bool wholeFile;
+    };
+
+    // Appends plain bytes (whole blocks) or a run to the image, and to what the image should become.
+    void AddBytes(const std::string& bytes) {
+        image_ += bytes;
+        expected_ += bytes;
+    }
+    void AddRun(const Run& run, const std::string& contents) {
+        std::string blocks(BlocksFor(run.size) * kBlock, '\0');
+        std::string marker = "RUN" + std::to_string(runs_.size());
+        blocks.replace(0, marker.size(), marker);
+        image_ += blocks;
+        expected_ += contents + std::string(blocks.size() - contents.size(), '\0');
+        runs_.push_back(run);
+    }
+    const std::string& Expected() const { return expected_; }
+
+    // Called with each run as it is handed over, before the recorder copies it.
+    std::function<void(const Run&)> beforeCopy;
+    int taken = 0;
+    int failed = 0;
+
+    uint64_t Size() const override { return image_.size(); }
+    int64_t Read(uint8_t* buffer, size_t size) override {
+        size_t count = std::min(size, image_.size() - position_);
+        memcpy(buffer, image_.data() + position_, count);
+        position_ += count;
+        return static_cast<int64_t>(count);
+    }
+    bool TakeFileRun(const uint8_t* block, FileRun* run) override {
+        if (memcmp(block, "RUN", 3) != 0) return false;
+        const Run& found = runs_.at(std::stoul(reinterpret_cast<const char*>(block) + 3));
+        if (beforeCopy) beforeCopy(found);
+        int fd = open(found.path.c_str(), O_RDONLY | O_CLOEXEC);
+        EXPECT_LE(0, fd) << found.path;
+        *run = FileRun(fd, found.path, found.offset, found.size, found.wholeFile);
+        ++taken;
+        return true;
+    }
+    void FileRunFailed() override { ++failed; }
+
+private:
+    std::string image_;
+    std::string expected_;
+    std::vector<Run> runs_;
+    size_t position_ = 0;
+};
+
+WriteProgress NeverCancel() {
+    return [](int64_t, int64_t) { return false; };
+}
+
+// Folders on two different file systems where this machine has them, so that both the in-kernel
+// copy within one file system and the copy between two are taken.
+std::vector<std::string> SourceFolders(const std::string& local) {
+    std::vector<std::string> folders{local};
+    struct stat shm, here;
+    if (stat("/dev/shm", &shm) == 0 && stat(local.c_str(), &here) == 0 && shm.st_dev != here.st_dev)
+        folders.push_back("/dev/shm");
+    return folders;
+}
+
+TEST(FileRunWriting, PutsEachRunsBytesAtItsPlaceAcrossChunksAndFileSystems) {
+    TempDir dir, sources;
+    for (const std::string& folder : SourceFolders(sources.path())) {
+        const std::string large = Pattern(3 * 1024 * 1024 + 77, 1);
+        const std::string small = Pattern(70000, 2);
+        const std::string stash = Pattern(5 * kBlock + 100, 3);
+        const std::string largePath = folder + "/large-run.bin";
+        const std::string smallPath = folder + "/small-run.bin";
+        const std::string stashPath = folder + "/stash-run.bin";
+        for (auto [path, bytes] : {std::pair{largePath, &large}, {smallPath, &small}, {stashPath, &stash}}) {
+            int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            ASSERT_EQ(static_cast<ssize_t>(bytes->size()), write(fd, bytes->data(), bytes->size()));
+            close(fd);
+        }
+        RunSource source;
+        // A run starting just before the end of the recorder's first megabyte and going on for three
+        // more; a small one followed by plain bytes in the same chunk; a range of a larger file; and a
+        // run that ends the image, whose padding is never written.
+        source.AddBytes(Pattern(1024 * 1024 - 2 * kBlock, 4));
+        source.AddRun({largePath, 0, large.size(), true}, large);
+        source.AddBytes(Pattern(3 * kBlock, 5));
+        source.AddRun({smallPath, 0, small.size(), true}, small);
+        source.AddBytes(Pattern(kBlock, 6));
+        source.AddRun({stashPath, kBlock + 10, 2 * kBlock + 3, false}, stash.substr(kBlock + 10, 2 * kBlock + 3));
+        source.AddRun({smallPath, 0, small.size(), true}, small);
+
+        const std::string image = dir.path() + "/out.iso";
+        unlink(image.c_str());
+        int64_t lastDone = -1;
+        bool ordered = true;
+        HRESULT hr = MakeImageRecorder(image)->Write(source, [&](int64_t done, int64_t) {
+            ordered = ordered && done >= lastDone;
+            lastDone = done;
+            return false;
+        });
+        ASSERT_EQ(S_OK, hr) << folder;
+        EXPECT_EQ(4, source.taken) << folder;
+        EXPECT_TRUE(ordered) << folder;
+        EXPECT_EQ(static_cast<int64_t>(source.Size() / kBlock), lastDone) << folder;
+        const std::string written = ReadWholeFile(image);
+        ASSERT_EQ(source.Expected().size(), written.size()) << folder;
+        EXPECT_TRUE(source.Expected() == written) << folder;
+        for (const std::string& path : {largePath, smallPath, stashPath}) unlink(path.c_str());
+    }
+}
+
+// The file is opened before its bytes are copied; a change in between fails the recording, names
+// the file and leaves no image. A range of the stash may have more after it.
+TEST(FileRunWriting, AFileChangedAfterItWasOpenedFailsTheWrite) {
+    struct Case {
+        const char* what;
+        std::function<void(const std::string&)> change;
+        bool wholeFile;
+        const char* reason;  // nullptr: the write succeeds
+    } cases[] = {
+        {"shrank", [](const std::string& path) { truncate(path.c_str(), 100000); }, true, "became shorter"},
+        {"emptied", [](const std::string& path) { truncate(path.c_str(), 0); }, true, "became shorter"},
+        {"grew", [](const std::string& path) { truncate(path.c_str(), 20u << 20); }, true, "grew"},
+        {"stash grew", [](const std::string& path) { truncate(path.c_str(), 20u << 20); }, false, nullptr},
+    };
+    TempDir dir, sources;
+    for (const std::string& folder : SourceFolders(sources.path())) {
+        for (const Case& c : cases) {
+            const std::string path = folder + "/changing-run.bin";
+            const std::string contents = Pattern(10u << 20, 7);
+            int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            ASSERT_EQ(static_cast<ssize_t>(contents.size()), write(fd, contents.data(), contents.size()));
+            close(fd);
+            RunSource source;
+            source.AddBytes(Pattern(4 * kBlock, 8));
+            source.AddRun({path, 0, contents.size(), c.wholeFile}, contents);
+            source.beforeCopy = [&](const RunSource::Run& run) { c.change(run.path); };
+            const std::string image = dir.path() + "/out.iso";
+            unlink(image.c_str());
+            DiagnosticsCaptureBegin();
+            HRESULT hr = MakeImageRecorder(image)->Write(source, NeverCancel());
+            std::string diagnostics = DiagnosticsCaptureEnd();
+            unlink(path.c_str());
+            if (!c.reason) {
+                EXPECT_EQ(S_OK, hr) << c.what << " in " << folder << ": " << diagnostics;
+                EXPECT_TRUE(source.Expected() == ReadWholeFile(image)) << c.what;
+                continue;
+            }
+            EXPECT_EQ(IMAPI_E_FILEACCESS, hr) << c.what << " in " << folder;
+            EXPECT_EQ(1, source.failed) << c.what;
+            EXPECT_NE(std::string::npos, diagnostics.find("cannot read " + path)) << c.what << ": " << diagnostics;
+            EXPECT_NE(std::string::npos, diagnostics.find(c.reason)) << c.what << ": " << diagnostics;
+            EXPECT_EQ(std::vector<std::string>{}, FolderEntries(dir.path())) << c.what;
+        }
+    }
+}
+
+TEST(FileRunWriting, ACancelDuringALongRunStopsItAndKeepsTheOldImage) {
+    TempDir dir;
+    const std::string contents = Pattern(40u << 20, 9);
+    const std::string path = dir.WriteFile("long-run.bin", contents);
+    const std::string image = dir.WriteFile("out.iso", "");
+    RunSource source;
+    source.AddBytes(Pattern(kBlock, 10));
+    source.AddRun({path, 0, contents.size(), true}, contents);
+    int calls = 0;
+    HRESULT hr = MakeImageRecorder(image)->Write(source, [&](int64_t, int64_t) { return ++calls > 2; });
+    EXPECT_EQ(IMAPI_E_USERABORT, hr);
+    EXPECT_EQ(0, source.failed);
+    EXPECT_EQ("", ReadWholeFile(image));
+    EXPECT_EQ((std::vector<std::string>{"long-run.bin", "out.iso"}), FolderEntries(dir.path()));
+}
+
+// A run that does not fit is the image's failure, not the file's.
+TEST(FileRunWriting, AFullFileSystemDuringARunIsTheImagesFailure) {
+    TempDir dir;
+    std::string mountPoint = dir.MakeDir("small");
+    if (geteuid() != 0 || mount("tmpfs", mountPoint.c_str(), "tmpfs", 0, "size=1m") != 0)
+        GTEST_SKIP() << "needs root to mount a small tmpfs";
+    const std::string contents = Pattern(4u << 20, 11);
+    const std::string path = dir.WriteFile("big-run.bin", contents);
+    RunSource source;
+    source.AddBytes(Pattern(kBlock, 12));
+    source.AddRun({path, 0, contents.size(), true}, contents);
+    DiagnosticsCaptureBegin();
+    HRESULT hr = MakeImageRecorder(mountPoint + "/out.iso")->Write(source, NeverCancel());
+    std::string diagnostics = DiagnosticsCaptureEnd();
+    std::vector<std::string> left = FolderEntries(mountPoint);
+    umount(mountPoint.c_str());
+    EXPECT_EQ(IMAPI_E_FILEACCESS, hr);
+    EXPECT_EQ(0, source.failed);
+    EXPECT_NE(std::string::npos, diagnostics.find("No space left on device")) << diagnostics;
+    EXPECT_EQ(std::string::npos, diagnostics.find("cannot read")) << diagnostics;
+    EXPECT_TRUE(left.empty());
+}
+
+}  // namespace
