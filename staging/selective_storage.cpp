@@ -199,6 +199,24 @@ HRESULT CSelectiveStorage::Clear() {
 
 // ---- IEnumSTATSTG: the filter ----
 
+// Asked of every entry a pass looks at, and false for nearly all of them, so it is kept inline.
+inline bool CSelectiveStorage::MatchesAChosenName(LPCWSTR entryName) const {
+    for (const ChosenName& chosen : chosenNames_)
+        if (EqualIgnoringAsciiCase(entryName, chosen.name)) return true;
+    return false;
+}
+
+// Lets go of the fetched records from `next` on that no chosen name matches, up to the first one
+// that some name does; answers where that one stands (aheadCount_ when none does).
+inline ULONG CSelectiveStorage::DropUnmatched(ULONG next) {
+    const ULONG count = aheadCount_;
+    while (next < count && !MatchesAChosenName(ahead_[next].pwcsName)) {
+        CoTaskMemFree(ahead_[next].pwcsName);
+        ++next;
+    }
+    return next;
+}
+
 HRESULT CSelectiveStorage::Next(ULONG celt, STATSTG* rgelt, ULONG* pceltFetched) {
     if (celt == 0) return E_INVALIDARG;
     if (rgelt == nullptr) return STG_E_INVALIDPOINTER;
@@ -206,6 +224,8 @@ HRESULT CSelectiveStorage::Next(ULONG celt, STATSTG* rgelt, ULONG* pceltFetched)
     STATSTG* slot = rgelt;
     while (innerEnumerator_ && !AllDeliveredExactly()) {
         if (aheadNext_ == aheadCount_ && !FetchAhead()) break;
+        aheadNext_ = DropUnmatched(aheadNext_);
+        if (aheadNext_ == aheadCount_) continue;
         STATSTG& record = ahead_[aheadNext_++];
         if (!IsChosen(record.pwcsName)) {
             CoTaskMemFree(record.pwcsName);

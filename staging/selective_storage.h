@@ -60,6 +60,8 @@ private:
         bool deliveredExactly = false;
     };
 
+    bool MatchesAChosenName(LPCWSTR entryName) const;
+    ULONG DropUnmatched(ULONG next);
     bool IsChosen(LPCWSTR entryName);
     bool FolderHasExactEntry(ChosenName& chosen);
     bool AllDeliveredExactly() const;

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 
@@ -74,6 +75,44 @@ TEST(FolderStorage, EnumeratesInNtfsOrderWithTypesAndSizes) {
     EXPECT_EQ(Drain(enumerator), expected);
     EXPECT_EQ(enumerator->Reset(), S_OK);
     EXPECT_EQ(Drain(enumerator), expected);  // the same order every time
+    enumerator->Release();
+    storage->Release();
+}
+
+// Short names are copied in one fixed-size move that reads past them into the listing: each must
+// still end where it ends, on either side of that size and for the last name of the folder too.
+TEST(FolderStorage, NamesOfEveryLengthComeBackWholeInRecordsWithNothingElseSet) {
+    TempDir dir;
+    std::vector<std::string> names;
+    for (size_t length : {1, 2, 14, 15, 16, 17, 31, 32, 33, 100, 255}) names.push_back(std::string(length, 'n'));
+    names.push_back("\xC3\xA4" + std::string(13, 'z'));  // 14 units, 15 bytes
+    names.push_back(std::string(60, 'z') + "\xF0\x9F\x98\x80");  // a surrogate pair at the end
+    for (const std::string& name : names) dir.WriteFile(name, "x");
+    IStorage* storage = BindFolder(dir.path());
+    ASSERT_NE(storage, nullptr);
+    IEnumSTATSTG* enumerator = nullptr;
+    ASSERT_EQ(storage->EnumElements(0, nullptr, 0, &enumerator), S_OK);
+    std::vector<std::string> seen;
+    STATSTG stats[5];
+    ULONG fetched = 0;
+    for (;;) {
+        HRESULT hr = enumerator->Next(5, stats, &fetched);
+        for (ULONG i = 0; i < fetched; ++i) {
+            seen.push_back(Narrow(stats[i].pwcsName));
+            EXPECT_EQ(stats[i].type, static_cast<DWORD>(STGTY_STREAM));
+            EXPECT_EQ(stats[i].cbSize.QuadPart, 1u);
+            EXPECT_EQ(stats[i].grfMode, 0u);
+            EXPECT_EQ(stats[i].grfLocksSupported, 0u);
+            EXPECT_TRUE(IsEqualGUID(stats[i].clsid, CLSID{}));
+            EXPECT_EQ(stats[i].grfStateBits, 0u);
+            EXPECT_EQ(stats[i].reserved, 0u);
+            CoTaskMemFree(stats[i].pwcsName);
+        }
+        if (hr != S_OK) break;
+    }
+    std::sort(seen.begin(), seen.end());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(seen, names);
     enumerator->Release();
     storage->Release();
 }

@@ -10,6 +10,8 @@
 
 #include <objbase.h>
 
+#include "com/task_memory.h"
+
 namespace {
 
 // Each block starts with a header that tells its size class; the caller's bytes follow it, aligned
@@ -92,19 +94,58 @@ void* Allocate(size_t bytes) {
 
 LPVOID CoTaskMemAlloc(SIZE_T bytes) { return Allocate(bytes ? bytes : 1); }
 
-void CoTaskMemFree(LPVOID memory) {
-    if (memory == nullptr) return;
+namespace {
+
+__attribute__((noinline)) LPOLESTR CopyToNewBlock(const OLECHAR* text, size_t units) {
+    const size_t bytes = units <= kTaskMemoryReadAhead ? kClassBytes[0] : units * sizeof(OLECHAR);
+    auto* copy = static_cast<LPOLESTR>(Allocate(bytes));
+    if (copy != nullptr) memcpy(copy, text, bytes);
+    return copy;
+}
+
+}  // namespace
+
+// A short name fills a kept block of the smallest class; anything else takes the slower way.
+LPOLESTR TaskMemoryCopy(const OLECHAR* text, size_t units) {
+    static_assert(kTaskMemoryReadAhead * sizeof(OLECHAR) == kClassBytes[0], "a short name fills the smallest block");
+    FreeBlock* block = cache.lists[0];
+    if (units <= kTaskMemoryReadAhead && block != nullptr) {
+        cache.lists[0] = block->next;
+        --cache.counts[0];
+        memcpy(block, text, kClassBytes[0]);
+        return reinterpret_cast<LPOLESTR>(block);
+    }
+    return CopyToNewBlock(text, units);
+}
+
+namespace {
+
+__attribute__((noinline)) void FreeUnkept(LPVOID memory) {
     BlockHeader* header = HeaderOf(memory);
     const size_t sizeClass = header->sizeClass;
     if (sizeClass < kClasses && cache.counts[sizeClass] < kKeptPerClass) {
-        if (!cache.drainsAtExit) DrainAtThreadExit();
+        DrainAtThreadExit();
+        CoTaskMemFree(memory);
+        return;
+    }
+    free(header);
+}
+
+}  // namespace
+
+// The common case, a small block going back to a thread that already drains at its exit, is kept
+// short; anything else takes the slower way.
+void CoTaskMemFree(LPVOID memory) {
+    if (memory == nullptr) return;
+    const size_t sizeClass = HeaderOf(memory)->sizeClass;
+    if (sizeClass < kClasses && cache.counts[sizeClass] < kKeptPerClass && cache.drainsAtExit) {
         auto* block = static_cast<FreeBlock*>(memory);
         block->next = cache.lists[sizeClass];
         cache.lists[sizeClass] = block;
         ++cache.counts[sizeClass];
         return;
     }
-    free(header);
+    FreeUnkept(memory);
 }
 
 // A large block's size is not recorded, so growing one moves it through realloc, which knows it.

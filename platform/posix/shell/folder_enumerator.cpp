@@ -2,8 +2,8 @@
 
 #include <windows.h>
 
+#include "com/task_memory.h"
 #include "platform/com_object.h"
-#include "platform/skipped_entries.h"
 
 namespace {
 
@@ -12,24 +12,43 @@ public:
     CFolderEnumerator(std::shared_ptr<const FolderListing> listing, size_t position)
         : listing_(std::move(listing)), position_(position) {}
 
+    // A wildcard's matches are each staged through a pass over their folder, so this runs for every
+    // entry of the folder for every match: the record is filled field by field from the listing's,
+    // and the name copied in one step.
+    // A wildcard's matches are each staged through a pass over their folder, so this runs for every
+    // entry of the folder for every match: the record is filled field by field from the listing's,
+    // and the name is copied in one step.
     HRESULT Next(ULONG celt, STATSTG* rgelt, ULONG* pceltFetched) override {
         if (rgelt == nullptr && celt > 0) return STG_E_INVALIDPOINTER;
         ULONG fetched = 0;
-        const std::vector<FolderEntry>& entries = listing_->entries;
-        while (fetched < celt && position_ < entries.size()) {
-            const FolderEntry& entry = entries[position_];
-            HRESULT hr = FillStatStg(listing_->ViewOf(entry), entry.status, STATFLAG_DEFAULT, 0, &rgelt[fetched]);
-            if (SUCCEEDED(hr) && entry.skipped) {
-                rgelt[fetched].type = STGTY_SKIPPED;
-                rgelt[fetched].reserved = entry.skipped;
-            }
-            if (FAILED(hr)) {
+        const FolderEntry* entries = listing_->entries.data();
+        const char16_t* names = listing_->names.data();
+        const size_t count = listing_->entries.size();
+        size_t position = position_;
+        const size_t end = count - position < celt ? count : position + celt;
+        while (position < end) {
+            const FolderEntry& entry = entries[position];
+            STATSTG& record = rgelt[fetched];
+            record.pwcsName = TaskMemoryCopy(names + entry.nameOffset, entry.nameLength + 1);
+            if (record.pwcsName == nullptr) {
+                position_ = position;
                 ForgetDelivered(rgelt, fetched, pceltFetched);
-                return hr;
+                return STG_E_INSUFFICIENTMEMORY;
             }
-            ++position_;
+            record.type = entry.type;
+            record.cbSize.QuadPart = entry.size;
+            record.mtime = entry.modified;
+            record.ctime = entry.created;
+            record.atime = entry.accessed;
+            record.grfMode = 0;
+            record.grfLocksSupported = 0;
+            record.clsid = CLSID{};
+            record.grfStateBits = 0;
+            record.reserved = entry.skipped;
+            ++position;
             ++fetched;
         }
+        position_ = position;
         if (pceltFetched) *pceltFetched = fetched;
         return fetched == celt ? S_OK : S_FALSE;
     }

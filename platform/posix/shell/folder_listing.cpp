@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "com/task_memory.h"
 #include "platform/diagnostics.h"
 #include "shell/containing_folders.h"
 #include "shell/ntfs_name_order.h"
@@ -58,7 +59,7 @@ bool LeadsBackUp(int folderFd, const FolderIdentity& identity, const std::vector
 
 // Whether the entry can go onto a disc; `why` says why not.
 bool AcceptEntry(int folderFd, const std::string& name, const std::vector<FolderIdentity>& ancestors,
-                 std::vector<FolderIdentity>* containing, std::u16string* wideName, FolderEntry* entry,
+                 std::vector<FolderIdentity>* containing, std::u16string* wideName, EntryStatus* status,
                  std::string* why) {
     bool valid = false;
     *wideName = Utf8ToUtf16(name.data(), name.size(), &valid);
@@ -69,13 +70,13 @@ bool AcceptEntry(int folderFd, const std::string& name, const std::vector<Folder
         *why = "name is not valid UTF-8";
         return false;
     }
-    if (!ResolveEntry(folderFd, name, &entry->status, why)) return false;
-    EntryKind kind = entry->status.kind;
+    if (!ResolveEntry(folderFd, name, status, why)) return false;
+    EntryKind kind = status->kind;
     if (kind != EntryKind::File && kind != EntryKind::Folder) {
         *why = std::string("not a file or folder but ") + DescribeKind(kind);
         return false;
     }
-    if (kind == EntryKind::Folder && LeadsBackUp(folderFd, entry->status.identity, ancestors, containing)) {
+    if (kind == EntryKind::Folder && LeadsBackUp(folderFd, status->identity, ancestors, containing)) {
         *why = "leads back to a folder that contains it";
         return false;
     }
@@ -89,13 +90,14 @@ void SortByName(FolderListing* listing) {
         return PrecedesInNtfsOrder(listing->ViewOf(a), listing->ViewOf(b));
     });
     std::u16string sorted;
-    sorted.reserve(listing->names.size());
+    sorted.reserve(listing->names.size() + kTaskMemoryReadAhead);
     for (FolderEntry& entry : listing->entries) {
         const uint32_t offset = static_cast<uint32_t>(sorted.size());
         sorted.append(listing->ViewOf(entry));
         sorted.push_back(u'\0');
         entry.nameOffset = offset;
     }
+    sorted.append(kTaskMemoryReadAhead, u'\0');
     listing->names.swap(sorted);
 }
 
@@ -122,9 +124,16 @@ HRESULT ListFolder(const std::string& path, const std::vector<FolderIdentity>& a
             continue;
         }
         FolderEntry entry;
+        EntryStatus status;
         std::string why;
-        if (!AcceptEntry(fd, name, ancestors, &containing, &wideName, &entry, &why)) {
-            entry.status = EntryStatus();
+        if (AcceptEntry(fd, name, ancestors, &containing, &wideName, &status, &why)) {
+            entry.type = status.kind == EntryKind::Folder ? STGTY_STORAGE : STGTY_STREAM;
+            entry.size = status.size;
+            entry.modified = status.modified;
+            entry.created = status.created;
+            entry.accessed = status.accessed;
+        } else {
+            entry.type = STGTY_SKIPPED;
             entry.skipped = RegisterSkippedEntry(JoinPath(path, name), why);
         }
         entry.nameOffset = static_cast<uint32_t>(listing->names.size());

@@ -12,18 +12,25 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/skipped_entries.h"
 #include "shell/entry_status.h"
 
 // A folder of a hundred thousand entries is listed once for each entry chosen from it, and each
-// listing is walked whole: the records are small and their names lie side by side in one block.
+// listing is walked whole: the records are small, hold what an enumerated STATSTG tells as it tells
+// it, and their names lie side by side in one block.
 struct FolderEntry {
     uint32_t nameOffset = 0;  // in FolderListing::names, where the name ends with a zero unit
     uint32_t nameLength = 0;
-    EntryStatus status;  // kind is File or Folder
-    DWORD skipped = 0;   // for an entry that cannot go onto a disc: its token of the reason
+    DWORD type = STGTY_STREAM;  // STGTY_STREAM or STGTY_STORAGE, or STGTY_SKIPPED for an entry that cannot
+    DWORD skipped = 0;          // go onto a disc, with its token of the reason here
+    ULONGLONG size = 0;
+    FILETIME modified{};
+    FILETIME created{};
+    FILETIME accessed{};
 };
 
 struct FolderListing {
+    // Followed by kTaskMemoryReadAhead zero units, so that every name can be read as TaskMemoryCopy reads it.
     std::u16string names;
     std::vector<FolderEntry> entries;
 
