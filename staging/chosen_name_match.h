@@ -9,7 +9,14 @@
 
 namespace chosen_name_match {
 
-inline OLECHAR FoldAscii(OLECHAR unit) { return unit >= u'A' && unit <= u'Z' ? unit + (u'a' - u'A') : unit; }
+// Units that fold to the same letter differ in one bit, 0x20, and are letters with it set: any other
+// difference is told apart at once, which is what nearly every comparison meets.
+inline bool SameFolded(OLECHAR a, OLECHAR b) {
+    if (a == b) return true;
+    if ((a ^ b) != 0x20) return false;
+    const OLECHAR lower = a | 0x20;
+    return lower >= u'a' && lower <= u'z';
+}
 
 template <typename Same>
 bool EqualBy(LPCOLESTR name, const std::u16string& chosen, Same same) {
@@ -26,11 +33,8 @@ bool EqualBy(LPCOLESTR name, const std::u16string& chosen, Same same) {
 
 // Equal length, and every pair of UTF-16 units equal once 'A' to 'Z' are mapped to 'a' to 'z'. No
 // other character is folded and no locale is consulted, so the answer is the same everywhere.
-// Units that are equal as they stand are not folded.
 inline bool EqualIgnoringAsciiCase(LPCOLESTR name, const std::u16string& chosen) {
-    using chosen_name_match::FoldAscii;
-    return chosen_name_match::EqualBy(
-        name, chosen, [](OLECHAR a, OLECHAR b) { return a == b || FoldAscii(a) == FoldAscii(b); });
+    return chosen_name_match::EqualBy(name, chosen, chosen_name_match::SameFolded);
 }
 
 // The same units exactly.

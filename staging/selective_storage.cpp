@@ -209,9 +209,18 @@ inline bool CSelectiveStorage::MatchesAChosenName(LPCWSTR entryName) const {
 // Lets go of the fetched records from `next` on that no chosen name matches, up to the first one
 // that some name does; answers where that one stands (aheadCount_ when none does).
 inline ULONG CSelectiveStorage::DropUnmatched(ULONG next) {
+    STATSTG* const records = ahead_;
     const ULONG count = aheadCount_;
-    while (next < count && !MatchesAChosenName(ahead_[next].pwcsName)) {
-        CoTaskMemFree(ahead_[next].pwcsName);
+    if (chosenNames_.size() == 1) {  // as every path is staged
+        const std::u16string& chosen = chosenNames_.front().name;
+        while (next < count && !EqualIgnoringAsciiCase(records[next].pwcsName, chosen)) {
+            CoTaskMemFree(records[next].pwcsName);
+            ++next;
+        }
+        return next;
+    }
+    while (next < count && !MatchesAChosenName(records[next].pwcsName)) {
+        CoTaskMemFree(records[next].pwcsName);
         ++next;
     }
     return next;

@@ -32,7 +32,7 @@ using NameList = std::vector<std::string>;
 
 TEST(SelectiveStorage, LetsThroughChosenNamesWithAsciiCaseFolded) {
     TempDir dir;
-    for (const char* name : {"abc.txt", "other.txt", "\xC3\xA4.txt", "x\xC3\xA4"}) dir.WriteFile(name, "");
+    for (const char* name : {"abc.txt", "other.txt", "\xC3\xA4.txt", "x\xC3\xA4", "@1", "[2"}) dir.WriteFile(name, "");
     struct Case {
         std::initializer_list<const char*> chosen;
         NameList expected;
@@ -43,6 +43,9 @@ TEST(SelectiveStorage, LetsThroughChosenNamesWithAsciiCaseFolded) {
         {{"abc.txt", "other.txt"}, {"abc.txt", "other.txt"}},
         {{"abc.txt", "ABC.txt"}, {"abc.txt"}},  // chosen twice, delivered once
         {{"abc"}, {}},
+        {{"`1"}, {}},  // differs from "@1" as 'a' differs from 'A', but is no letter
+        {{"{2"}, {}},
+        {{"@1", "[2"}, {"@1", "[2"}},
         {{}, {}},
     };
     for (const Case& c : cases) {

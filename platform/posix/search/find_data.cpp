@@ -11,10 +11,10 @@
 
 namespace {
 
-bool ExamineEntry(const std::string& path, struct statx* info) {
+bool ExamineEntry(int folderFd, const std::string& path, struct statx* info) {
     unsigned mask = STATX_TYPE | STATX_MODE | STATX_SIZE | STATX_ATIME | STATX_MTIME | STATX_BTIME;
-    if (statx(AT_FDCWD, path.c_str(), 0, mask, info) == 0) return true;
-    return statx(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW, mask, info) == 0;
+    if (statx(folderFd, path.c_str(), 0, mask, info) == 0) return true;
+    return statx(folderFd, path.c_str(), AT_SYMLINK_NOFOLLOW, mask, info) == 0;
 }
 
 struct timespec TimespecOf(const struct statx_timestamp& stamp) {
@@ -24,11 +24,11 @@ struct timespec TimespecOf(const struct statx_timestamp& stamp) {
     return time;
 }
 
-DWORD AttributesOf(const std::string& path, const std::string& name, const struct statx& info) {
+DWORD AttributesOf(int folderFd, const std::string& path, const std::string& name, const struct statx& info) {
     DWORD attributes = 0;
     if (S_ISDIR(info.stx_mode)) attributes |= FILE_ATTRIBUTE_DIRECTORY;
     if (name[0] == '.' && name != "." && name != "..") attributes |= FILE_ATTRIBUTE_HIDDEN;
-    if (access(path.c_str(), W_OK) != 0 && (errno == EACCES || errno == EROFS))
+    if (faccessat(folderFd, path.c_str(), W_OK, 0) != 0 && (errno == EACCES || errno == EROFS))
         attributes |= FILE_ATTRIBUTE_READONLY;
     return attributes == 0 ? FILE_ATTRIBUTE_NORMAL : attributes;
 }
@@ -39,11 +39,11 @@ bool NameFitsFindData(const std::string& name) {
     return name.size() < sizeof(static_cast<WIN32_FIND_DATAA*>(nullptr)->cFileName);
 }
 
-int DescribeEntry(const std::string& path, const std::string& name, WIN32_FIND_DATAA* data) {
+int DescribeEntry(int folderFd, const std::string& path, const std::string& name, WIN32_FIND_DATAA* data) {
     struct statx info;
-    if (!ExamineEntry(path, &info)) return errno;
+    if (!ExamineEntry(folderFd, path, &info)) return errno;
     memset(data, 0, sizeof *data);
-    data->dwFileAttributes = AttributesOf(path, name, info);
+    data->dwFileAttributes = AttributesOf(folderFd, path, name, info);
     bool directory = (data->dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
     // Folders report no size, as the platform does.
     unsigned long long size = directory ? 0 : info.stx_size;

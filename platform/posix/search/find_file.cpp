@@ -1,7 +1,9 @@
 // Directory search: FindFirstFileA reads the pattern's folder once, keeps the matching entries in
 // the file system's name order, and FindNextFileA hands them out one by one.
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -89,20 +91,36 @@ bool ReadMatchingNames(const std::string& folder, const std::string& mask, std::
     return true;
 }
 
-// The same order as the folder storage's listing: "." and ".." first, then the file system's.
+// The same order as the folder storage's listing: "." and ".." first, then the file system's. Each
+// name is made wide once, not at every comparison: a wildcard may match a hundred thousand names.
 void SortAsFileSystem(std::vector<std::string>* names) {
-    std::sort(names->begin(), names->end(), [](const std::string& a, const std::string& b) {
-        if (IsDotEntry(a) != IsDotEntry(b)) return IsDotEntry(a);
-        std::u16string wideA = Utf8ToUtf16(a.data(), a.size()), wideB = Utf8ToUtf16(b.data(), b.size());
-        if (PrecedesInNtfsOrder(wideA, wideB)) return true;
-        if (PrecedesInNtfsOrder(wideB, wideA)) return false;
-        return a < b;  // names that are not UTF-8 can read alike; their bytes still differ
+    struct Keyed {
+        bool dot;
+        std::u16string wide;
+        std::string name;
+    };
+    std::vector<Keyed> keyed;
+    keyed.reserve(names->size());
+    for (std::string& name : *names) {
+        bool dot = IsDotEntry(name);
+        std::u16string wide = Utf8ToUtf16(name.data(), name.size());
+        keyed.push_back({dot, std::move(wide), std::move(name)});
+    }
+    std::sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
+        if (a.dot != b.dot) return a.dot;
+        if (PrecedesInNtfsOrder(a.wide, b.wide)) return true;
+        if (PrecedesInNtfsOrder(b.wide, a.wide)) return false;
+        return a.name < b.name;  // names that are not UTF-8 can read alike; their bytes still differ
     });
+    for (size_t i = 0; i < keyed.size(); ++i) (*names)[i] = std::move(keyed[i].name);
 }
 
-// Describes each name; what cannot be described whole is reported and left out.
+// Describes each name; what cannot be described whole is reported and left out. The names are
+// looked up in the folder held open, not walked to from the root each time.
 std::vector<WIN32_FIND_DATAA> DescribeAll(const std::string& folder, const std::vector<std::string>& names) {
     std::vector<WIN32_FIND_DATAA> entries;
+    entries.reserve(names.size());
+    int folderFd = open(FolderForSystem(folder).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
     for (const std::string& name : names) {
         std::string path = folder + name;
         if (!NameFitsFindData(name)) {
@@ -110,12 +128,14 @@ std::vector<WIN32_FIND_DATAA> DescribeAll(const std::string& folder, const std::
             continue;
         }
         WIN32_FIND_DATAA data;
-        int error = DescribeEntry(FolderForSystem(folder) + "/" + name, name, &data);
+        int error = folderFd >= 0 ? DescribeEntry(folderFd, name, name, &data)
+                                  : DescribeEntry(AT_FDCWD, FolderForSystem(folder) + "/" + name, name, &data);
         if (error == 0)
             entries.push_back(data);
         else if (error != ENOENT)  // an entry removed since the folder was read is simply gone
             ReportDiagnostic(path, ErrnoText(error));
     }
+    if (folderFd >= 0) close(folderFd);
     return entries;
 }
 
@@ -125,7 +145,7 @@ HANDLE FindOneEntry(const SplitPattern& split, const std::string& pattern, WIN32
         return INVALID_HANDLE_VALUE;
     }
     WIN32_FIND_DATAA entry;
-    int error = DescribeEntry(pattern, split.mask, &entry);
+    int error = DescribeEntry(AT_FDCWD, pattern, split.mask, &entry);
     if (error != 0) {
         SetLastError(MissingEntryError(split.folder, error));
         return INVALID_HANDLE_VALUE;

@@ -106,7 +106,9 @@ HRESULT OpenFileStream(const std::string& path, const std::u16string& name, DWOR
         close(fd);
         return STG_E_FILENOTFOUND;
     }
-    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    // Of the flags F_SETFL sets, only O_NONBLOCK was asked for at the open: clearing them all
+    // clears it, without asking first.
+    fcntl(fd, F_SETFL, 0);
     auto* opened = new CFileStream(fd, path, name, mode);
     *stream = opened;
     opened->AddRef();
