@@ -86,7 +86,7 @@ void EndFileRuns() {
 bool WantsFileRun(uint64_t size) {
     Ledger& ledger = TheLedger();
     std::lock_guard<std::mutex> hold(ledger.lock);
-    return ledger.active && size >= kSmallestFileRun;
+    return ledger.active && size >= kSmallestFileRun && ledger.runs.size() < kMostWaitingFileRuns;
 }
 
 bool RegisterFileRun(FileRun run, uint8_t marker[kFileRunMarkerBytes]) {

@@ -48,6 +48,9 @@ private:
 constexpr size_t kFileRunMarkerBytes = 24;
 // Smaller files go through libisofs as they are: for them a copy costs less than the bookkeeping.
 constexpr uint64_t kSmallestFileRun = 64u << 10;
+// Runs registered but not yet taken each hold a file open; libisofs runs ahead of the recorder by
+// its ring buffer, so their number is small, but it is capped well below any descriptor limit.
+constexpr size_t kMostWaitingFileRuns = 256;
 
 // Starts taking runs for a recording (with a new key) and stops again; stopping closes the files of
 // runs nobody took.

@@ -1,10 +1,11 @@
 // Writing a new image: the source's bytes go to a temporary image at their offsets, file runs are
-// copied in by the kernel where the source hands them over, and only a complete image is committed.
+// copied in by the kernel (on a thread of their own) where the source hands them over, and only a
+// complete image is committed.
 #include <algorithm>
 #include <vector>
 
-#include "platform/imapi/image/file_run_copy.h"
 #include "platform/imapi/image/image_file.h"
+#include "platform/imapi/image/run_copier.h"
 #include "platform/imapi/image/temporary_image.h"
 
 namespace {
@@ -19,23 +20,34 @@ public:
         : source_(source), image_(image), progress_(progress), size_(source.Size()), buffer_(kChunkBytes) {}
 
     HRESULT Run() {
-        while (offset_ < size_) {
-            if (Report(offset_)) return IMAPI_E_USERABORT;
-            size_t count = 0;
-            if (!FillChunk(&count)) return IMAPI_E_FILEACCESS;  // the source reports why
-            HRESULT hr = PlaceChunk(count);
-            if (FAILED(hr)) return hr;
-            offset_ += count;
-        }
+        HRESULT hr = Produce();
+        if (SUCCEEDED(hr)) hr = copier_.Finish([this] { return Report(size_); });
+        if (copier_.SourceFailed()) source_.FileRunFailed();
+        if (FAILED(hr)) return hr;
         if (Report(size_)) return IMAPI_E_USERABORT;
         // The image may end in a run's zeros, which are never written.
         return image_.SetSize(size_);
     }
 
 private:
-    // A run's copy reports blocks that the source has not yet passed over, so what is reported
-    // only ever grows.
-    bool Report(uint64_t done) {
+    HRESULT Produce() {
+        while (offset_ < size_) {
+            if (Report(offset_)) return IMAPI_E_USERABORT;
+            HRESULT hr = copier_.Failure();
+            if (FAILED(hr)) return hr;
+            size_t count = 0;
+            if (!FillChunk(&count)) return IMAPI_E_FILEACCESS;  // the source reports why
+            hr = PlaceChunk(count);
+            if (FAILED(hr)) return hr;
+            offset_ += count;
+        }
+        return S_OK;
+    }
+
+    // Bytes of runs still being copied are not done yet; what is reported only ever grows.
+    bool Report(uint64_t through) {
+        const uint64_t pending = copier_.Outstanding();
+        const uint64_t done = through > pending ? through - pending : 0;
         reported_ = std::max(reported_, done);
         return progress_(static_cast<int64_t>(reported_ / kBlock), static_cast<int64_t>(size_ / kBlock));
     }
@@ -69,9 +81,9 @@ private:
                 if (FAILED(hr)) return hr;
             }
             if (!found) break;
-            HRESULT hr = CopyRun(run, offset_ + at);
-            if (FAILED(hr)) return hr;
             const uint64_t runBytes = run.Blocks() * kBlock;
+            HRESULT hr = copier_.Add(std::move(run), offset_ + at, [&] { return Report(offset_ + at); });
+            if (FAILED(hr)) return hr;
             const size_t here = static_cast<size_t>(std::min<uint64_t>(runBytes, count - at));
             at += here;
             skip_ = runBytes - here;
@@ -79,19 +91,12 @@ private:
         return S_OK;
     }
 
-    HRESULT CopyRun(const FileRun& run, uint64_t at) {
-        bool sourceFailed = false;
-        HRESULT hr = CopyFileRun(
-            run, image_, at, [&](uint64_t copied) { return Report(at + copied); }, &sourceFailed);
-        if (sourceFailed) source_.FileRunFailed();
-        return hr;
-    }
-
     ImageSource& source_;
     TemporaryImage& image_;
     const WriteProgress& progress_;
     const uint64_t size_;
     std::vector<uint8_t> buffer_;
+    RunCopier copier_{image_};
     uint64_t offset_ = 0;  // where the chunk in the buffer belongs in the image
     uint64_t skip_ = 0;    // bytes of a run still to come from the source, to be passed over
     uint64_t reported_ = 0;

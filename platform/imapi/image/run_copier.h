@@ -1,0 +1,58 @@
+// Copies file runs into the new image on a thread of its own, so that the kernel's copy of one
+// file overlaps with the recorder taking the rest of the image from the image generator. The runs
+// land at their own offsets, apart from everything else written, so the two never meet.
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <thread>
+
+#include <imapi.h>
+
+#include "platform/imapi/file_runs.h"
+
+class TemporaryImage;
+
+class RunCopier {
+public:
+    // Asked while the caller waits; true stops the copying (a cancel).
+    using Cancelled = std::function<bool()>;
+
+    explicit RunCopier(TemporaryImage& image);
+    ~RunCopier();
+    RunCopier(const RunCopier&) = delete;
+    RunCopier& operator=(const RunCopier&) = delete;
+
+    // Queues a run to be copied to `at`. Waits while many runs (each an open file) are queued.
+    // Answers the copying's failure, if there was one, or IMAPI_E_USERABORT when cancelled meanwhile.
+    HRESULT Add(FileRun run, uint64_t at, const Cancelled& cancelled);
+    // Bytes queued and not yet copied.
+    uint64_t Outstanding();
+    // The first failure so far (S_OK when none), and whether it was a file that changed.
+    HRESULT Failure();
+    bool SourceFailed();
+    // Waits until every queued run is copied; answers the first failure.
+    HRESULT Finish(const Cancelled& cancelled);
+
+private:
+    struct Queued {
+        FileRun run;
+        uint64_t at;
+    };
+    void Work();
+    HRESULT WaitUntil(const std::function<bool()>& done, const Cancelled& cancelled);
+
+    TemporaryImage& image_;
+    std::mutex lock_;
+    std::condition_variable changed_;
+    std::deque<Queued> queue_;
+    uint64_t outstanding_ = 0;
+    HRESULT failure_ = S_OK;
+    bool sourceFailed_ = false;
+    bool copying_ = false;  // a run taken off the queue is being copied
+    bool stop_ = false;
+    std::thread worker_;
+};
