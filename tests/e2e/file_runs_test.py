@@ -36,6 +36,8 @@ def main():
             staged.append(os.path.join(other, "elsewhere.bin"))
         trace = ws.path("trace.txt")
         strace = ["strace", "-f", "-qq", "-o", trace, "-e", "trace=copy_file_range,sendfile"]
+        # The leak checker of a sanitized build cannot work under ptrace.
+        ws.env["ASAN_OPTIONS"] = ":".join(filter(None, [ws.env.get("ASAN_OPTIONS"), "detect_leaks=0"]))
         result = ws.run(*staged, prefix=strace if shutil.which("strace") else ())
         check(result.returncode == 0, "quarrend failed: %d\n%s" % (result.returncode, result.stderr))
         tree, _, _ = joliet_tree(ws.image)
