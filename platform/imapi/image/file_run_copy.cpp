@@ -44,49 +44,29 @@ public:
     }
 
 private:
+    HRESULT Step(uint64_t step) { return way_ == Way::kBuffer ? StepThroughBuffer(step) : StepInKernel(step); }
+
+    // One call in which the kernel moves up to `count` bytes from the file to the image. Between two
+    // file systems it still copies from one page cache to the other with sendfile, given the place to
+    // write as the image's file offset (which nothing else here uses).
+    ssize_t MoveInKernel(size_t count) {
+        if (way_ == Way::kCopyRange) {
+            loff_t from = static_cast<loff_t>(run_.Offset() + copied_);
+            loff_t to = static_cast<loff_t>(at_ + copied_);
+            return copy_file_range(run_.Descriptor(), &from, image_.Descriptor(), &to, count, 0);
+        }
+        if (lseek(image_.Descriptor(), static_cast<off_t>(at_ + copied_), SEEK_SET) < 0) return -1;
+        off_t from = static_cast<off_t>(run_.Offset() + copied_);
+        return sendfile(image_.Descriptor(), run_.Descriptor(), &from, count);
+    }
+
     HRESULT StepInKernel(uint64_t step) {
         uint64_t done = 0;
         while (done < step) {
-            loff_t from = static_cast<loff_t>(run_.Offset() + copied_);
-            loff_t to = static_cast<loff_t>(at_ + copied_);
-            ssize_t count = copy_file_range(run_.Descriptor(), &from, image_.Descriptor(), &to,
-                                            static_cast<size_t>(step - done), 0);
+            ssize_t count = MoveInKernel(static_cast<size_t>(step - done));
             if (count < 0 && errno == EINTR) continue;
             if (count < 0 && copied_ == 0 && CannotCopyInKernel(errno)) {
-                way_ = errno == EXDEV ? Way::kSendFile : Way::kBuffer;
-                return Step(step);
-            }
-            if (count < 0) return Failed(errno);
-            if (count == 0) return SourceFailed("the file became shorter while it was being recorded");
-            done += static_cast<uint64_t>(count);
-            copied_ += static_cast<uint64_t>(count);
-        }
-        image_.Wrote(at_ + copied_ - step, step);
-        return S_OK;
-    }
-
-    HRESULT Step(uint64_t step) {
-        switch (way_) {
-            case Way::kCopyRange:
-                return StepInKernel(step);
-            case Way::kSendFile:
-                return StepBySendFile(step);
-            default:
-                return StepThroughBuffer(step);
-        }
-    }
-
-    // Between two file systems the kernel still copies from one page cache to the other, given the
-    // place to write as the image's file offset (nothing else here uses it).
-    HRESULT StepBySendFile(uint64_t step) {
-        uint64_t done = 0;
-        while (done < step) {
-            if (lseek(image_.Descriptor(), static_cast<off_t>(at_ + copied_), SEEK_SET) < 0) return Failed(errno);
-            off_t from = static_cast<off_t>(run_.Offset() + copied_);
-            ssize_t count = sendfile(image_.Descriptor(), run_.Descriptor(), &from, static_cast<size_t>(step - done));
-            if (count < 0 && errno == EINTR) continue;
-            if (count < 0 && copied_ == 0 && CannotCopyInKernel(errno)) {
-                way_ = Way::kBuffer;
+                way_ = way_ == Way::kCopyRange && errno == EXDEV ? Way::kSendFile : Way::kBuffer;
                 return Step(step);
             }
             if (count < 0) return Failed(errno);
