@@ -51,6 +51,9 @@ void StageAndRecord(RunObjects* objects) {
     // A Ctrl-C since the handler went in: nothing is staged or recorded, the run still closes.
     if (RunState.cancelRequested.load()) return;
     bool anyStaged = StageFileSpecs(objects->joliet);
+    // Every path is staged now. A wildcard may have named a hundred thousand of them, and their
+    // list is memory the recording can use.
+    std::vector<std::string>().swap(Options.fileSpecs);
     ConsolePrintf("\n");
     if (anyStaged) RecordStagedDisc(objects->discMaster);
     objects->discMaster->ProgressUnadvise(cookie);

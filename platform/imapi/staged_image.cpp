@@ -198,12 +198,6 @@ void MeasureNode(IsoNode* node, TreeSize* size) {
 
 }  // namespace
 
-bool TopLevelOrder::operator()(IsoNode* a, IsoNode* b) const {
-    return strcmp(iso_node_get_name(a), iso_node_get_name(b)) < 0;
-}
-bool TopLevelOrder::operator()(IsoNode* a, const std::string& b) const { return strcmp(iso_node_get_name(a), b.c_str()) < 0; }
-bool TopLevelOrder::operator()(const std::string& a, IsoNode* b) const { return strcmp(a.c_str(), iso_node_get_name(b)) < 0; }
-
 SharedFolderPath* FolderPathReuse::For(const std::string& folder) {
     if (last_ && last_->path == folder) return last_;
     Clear();
@@ -225,19 +219,7 @@ StagedImage::~StagedImage() {
 
 void StagedImage::ForgetTopLevel() {
     Detach();
-    for (IsoNode* kept : topLevel_) iso_node_unref(kept);
-    topLevel_.clear();
-}
-
-// The node replaces a kept one of the same name.
-void StagedImage::Keep(IsoNode* node) {
-    auto same = topLevel_.find(node);
-    if (same != topLevel_.end()) {
-        IsoNode* old = *same;
-        topLevel_.erase(same);
-        iso_node_unref(old);
-    }
-    topLevel_.insert(node);
+    topLevel_.Clear();
 }
 
 void StagedImage::Clear() {
@@ -255,7 +237,7 @@ void StagedImage::Clear() {
     folderPaths_.Clear();
 }
 
-bool StagedImage::Empty() const { return topLevel_.empty(); }
+bool StagedImage::Empty() const { return topLevel_.Empty(); }
 
 // In descending name order each element goes to the head of the root's list.
 IsoImage* StagedImage::Attach() {
@@ -263,7 +245,8 @@ IsoImage* StagedImage::Attach() {
     // A listing kept for staging is let go, so that the recording's own tables take its place.
     ForgetFolderListings();
     IsoDir* root = iso_image_get_root(image_);
-    for (auto kept = topLevel_.rbegin(); kept != topLevel_.rend(); ++kept) iso_dir_add_node(root, *kept, ISO_REPLACE_NEVER);
+    const std::vector<IsoNode*>& kept = topLevel_.Nodes();
+    for (auto node = kept.rbegin(); node != kept.rend(); ++node) iso_dir_add_node(root, *node, ISO_REPLACE_NEVER);
     attached_ = true;
     return image_;
 }
@@ -272,7 +255,7 @@ IsoImage* StagedImage::Attach() {
 // only a recording adds there).
 void StagedImage::Detach() {
     if (!attached_) return;
-    for (IsoNode* kept : topLevel_) iso_node_take(kept);
+    for (IsoNode* kept : topLevel_.Nodes()) iso_node_take(kept);
     attached_ = false;
 }
 
@@ -314,7 +297,7 @@ HRESULT StagedImage::Graft(const std::vector<ScannedElement>& elements, bool ove
     }
     if (SUCCEEDED(hr) && !overwrite) {
         for (size_t index : topLevel) {
-            if (topLevel_.count(elements[index].name) != 0) {
+            if (topLevel_.Contains(elements[index].name)) {
                 ReportDiagnostic(elements[index].shownAs, "an element of this name is already staged");
                 hr = IMAPI_E_FILEEXISTS;
             }
@@ -332,7 +315,10 @@ HRESULT StagedImage::Graft(const std::vector<ScannedElement>& elements, bool ove
         if (node) finished.emplace_back(topLevel[n], node);
     }
     std::sort(finished.begin(), finished.end());
-    for (const auto& element : finished) Keep(element.second);
+    std::vector<IsoNode*> nodes;
+    nodes.reserve(finished.size());
+    for (const auto& element : finished) nodes.push_back(element.second);
+    topLevel_.Keep(std::move(nodes));
     ReportIsoMessages();
     return S_OK;
 }
@@ -340,7 +326,7 @@ HRESULT StagedImage::Graft(const std::vector<ScannedElement>& elements, bool ove
 int64_t StagedImage::EstimatedBlocks() const {
     if (Empty()) return 0;
     TreeSize size;
-    for (IsoNode* kept : topLevel_) MeasureNode(kept, &size);
+    for (IsoNode* kept : topLevel_.Nodes()) MeasureNode(kept, &size);
     // System area and volume descriptors, path tables and the two root folders, then a block for
     // each folder in each tree and the directory records.
     const int64_t fixed = 16 + 3 + 4 + 2;

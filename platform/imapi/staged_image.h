@@ -3,7 +3,6 @@
 #pragma once
 
 #include <cstdint>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -11,18 +10,11 @@
 
 #include "platform/imapi/storage_scan.h"
 #include "platform/imapi/stash.h"
+#include "platform/imapi/top_level_elements.h"
 
 struct Iso_Image;
 struct Iso_Node;
 struct SharedFolderPath;
-
-// Top-level elements in byte order of their names, found by node or by name.
-struct TopLevelOrder {
-    using is_transparent = void;
-    bool operator()(Iso_Node* a, Iso_Node* b) const;
-    bool operator()(Iso_Node* a, const std::string& b) const;
-    bool operator()(const std::string& a, Iso_Node* b) const;
-};
 
 // The shared path of the folder whose files are being grafted. Files come folder by folder (a
 // folder's listing, or a wildcard's matches staged one by one), so the path made last is reused
@@ -67,15 +59,10 @@ public:
 
 private:
     HRESULT Graft(const std::vector<ScannedElement>& elements, bool overwrite, ProgressSinks& sinks);
-    void Keep(Iso_Node* node);
     void ForgetTopLevel();
 
     Iso_Image* image_ = nullptr;
-    // The staged elements of the root, ordered by their names, held outside the image until a
-    // recording: libisofs keeps a folder's children in a sorted list and walks it for every insertion
-    // and lookup, so a root of many thousand elements (a wildcard) would cost time quadratic in their
-    // number. Each holds a reference to its node.
-    std::set<Iso_Node*, TopLevelOrder> topLevel_;
+    TopLevelElements topLevel_;
     FolderPathReuse folderPaths_;
     bool attached_ = false;
     Stash stash_;

@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <fstream>
 
 #include <gtest/gtest.h>
@@ -105,6 +106,44 @@ TEST_F(ImageRun, LaterElementOfTheSameNameReplacesTheEarlier) {
     std::string listing = ListImage(target);
     EXPECT_NE(std::string::npos, listing.find("file /same 3 " + Sha256("new"))) << listing;
     EXPECT_EQ(std::string::npos, listing.find("old.txt")) << listing;
+}
+
+// Elements staged one at a time in no order, then many at once among them: each is kept under its
+// name, the newest bytes of a name win, and every kept name refuses an element that may not replace it.
+// (The fake storage opens the first element of a name, so one storage never holds a name twice here.)
+TEST_F(ImageRun, ElementsStagedSinglyAndManyAtOnceAreEachKeptUnderTheirNames) {
+    for (const char16_t* name : {u"f", u"b", u"d"}) {
+        TreeStorage* one = TreeStorage::Create();
+        one->AddBytes(name, "old");
+        ASSERT_EQ(S_OK, engine.Stage(one));
+    }
+    TreeStorage* many = TreeStorage::Create();
+    many->AddBytes(u"g", "new g");
+    many->AddBytes(u"c", "new c");
+    many->AddBytes(u"d", "new d");
+    many->AddBytes(u"a", "new a");
+    ASSERT_EQ(S_OK, engine.Stage(many));
+    for (const char16_t* name : {u"a", u"b", u"c", u"d", u"f", u"g"}) {
+        TreeStorage* clash = TreeStorage::Create();
+        clash->AddBytes(name, "refused");
+        EXPECT_EQ(IMAPI_E_FILEEXISTS, engine.joliet->AddData(clash, 0)) << static_cast<char>(name[0]);
+        clash->Release();
+    }
+    TreeStorage* fresh = TreeStorage::Create();
+    fresh->AddBytes(u"e", "e");
+    EXPECT_EQ(S_OK, engine.joliet->AddData(fresh, 0));
+    fresh->Release();
+    ASSERT_EQ(S_OK, engine.master->RecordDisc(FALSE, FALSE));
+    std::string listing = ListImage(target);
+    const std::pair<const char*, const char*> expected[] = {
+        {"a", "new a"}, {"b", "old"}, {"c", "new c"}, {"d", "new d"}, {"e", "e"}, {"f", "old"}, {"g", "new g"},
+    };
+    for (const auto& file : expected) {
+        std::string line = std::string("file /") + file.first + " " + std::to_string(strlen(file.second)) + " " +
+                           Sha256(file.second);
+        EXPECT_NE(std::string::npos, listing.find(line)) << line << "\n" << listing;
+    }
+    EXPECT_EQ(std::string::npos, listing.find("refused")) << listing;
 }
 
 TEST_F(ImageRun, NameLongerThan103CharactersIsRefusedAndNamed) {
