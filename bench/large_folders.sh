@@ -6,9 +6,10 @@
 #   - the 635 MB tree (4 x 100 MB and 20,000 small files in 200 folders), image on tmpfs, and image on
 #     disk, where the peers are followed by `sync -d` of their image (quarrend makes its image durable
 #     itself) and the limit is `dd conv=fdatasync` of as many bytes as quarrend's image.
-# Quarrend's times include its fixed 1 s of service pauses; a second column takes them out. A peer
-# run that passes PEER_LIMIT seconds is stopped and shown as ">PEER_LIMIT". The load average is
-# printed before and after: the figures mean little on a busy machine.
+# Quarrend's times include its fixed 1 s of service pauses; a second column takes them out, and the
+# last column divides that by genisoimage's time. A peer run that passes PEER_LIMIT seconds is
+# stopped and shown as ">PEER_LIMIT". The load average is printed before and after: the figures mean
+# little on a busy machine.
 #
 #   bench/large_folders.sh QUARREND_BINARY [SIZES] [PEER_LIMIT]
 #   (SIZES defaults to "10000 30000 100000", PEER_LIMIT to 300; build quarrend as Release;
@@ -51,15 +52,20 @@ run_quarrend() {
 
 without_pause() { awk -v s="$1" -v p="$service_pause" 'BEGIN { if (s ~ /^>/) print s; else printf "%.2f", s - p }'; }
 
+# Quarrend's time without the pauses over genisoimage's; "-" when either run was stopped.
+ratio() { awk -v q="$1" -v g="$2" 'BEGIN { if (q ~ /^>/ || g ~ /^>/ || g <= 0) print "-"; else printf "%.2f", q / g }'; }
+
 row() {  # work, then "seconds kib" for quarrend, genisoimage, xorriso
     local work=$1 q=($2) g=($3) x=($4)
-    printf '%-44s %8s %8s %9s | %8s %9s | %8s %9s\n' "$work" "${q[0]}" "$(without_pause "${q[0]}")" "${q[1]}" \
-        "${g[0]}" "${g[1]}" "${x[0]}" "${x[1]}"
+    local own
+    own=$(without_pause "${q[0]}")
+    printf '%-44s %8s %8s %9s | %8s %9s | %8s %9s | %7s\n' "$work" "${q[0]}" "$own" "${q[1]}" \
+        "${g[0]}" "${g[1]}" "${x[0]}" "${x[1]}" "$(ratio "$own" "${g[0]}")"
 }
 
 echo "load before: $(cut -d' ' -f1-3 /proc/loadavg)"
-printf '%-44s %8s %8s %9s | %8s %9s | %8s %9s\n' "work" "quarrend" "-1 s" "peak KiB" "geniso" "peak KiB" \
-    "xorriso" "peak KiB"
+printf '%-44s %8s %8s %9s | %8s %9s | %8s %9s | %7s\n' "work" "quarrend" "-1 s" "peak KiB" "geniso" "peak KiB" \
+    "xorriso" "peak KiB" "-1s/gen"
 
 # ---- Flat folders of empty files f1 ... fN.
 for n in $sizes; do
