@@ -1,6 +1,7 @@
 #include "platform/imapi/source_file_stream.h"
 
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -26,36 +27,42 @@ namespace {
 
 // A staged image may hold a hundred thousand files, so what a file keeps until the image is
 // written is small: the stream, its facts and its name (its folder's path is shared) or path in one
-// allocation; the span and reader exist only while libisofs has the file open.
+// allocation; the span and reader exist only while libisofs has the file open, and the stream's
+// data pointer then points at them.
+struct Opened {
+    SourceSpan span;
+    SourceReader reader{span};
+    // Taken as a run (file_runs.h): what is read is the marker, then zeros.
+    bool run = false;
+    uint8_t marker[kFileRunMarkerBytes] = {};
+    uint64_t given = 0;
+};
+
 struct SourceFile {
-    uint64_t offset = 0;
     uint64_t size = 0;
+    // A file of a shared folder, whose `path` then holds only its name and which is read whole; or
+    // any other file, read from `offset` (a range of the stash, or a whole file from 0).
+    union {
+        SharedFolderPath* folder;
+        uint64_t offset = 0;
+    };
     // Known once the file has been looked at, so that two names for one file share its bytes on the
     // disc, as libisofs does for files it reads itself.
-    uint64_t device = 0;
     uint64_t inode = 0;
-    struct Opened {
-        SourceSpan span;
-        SourceReader reader{span};
-        // Taken as a run (file_runs.h): what is read is the marker, then zeros.
-        bool run = false;
-        uint8_t marker[kFileRunMarkerBytes] = {};
-        uint64_t given = 0;
-    };
-    std::unique_ptr<Opened> opened;
-    SharedFolderPath* folder = nullptr;  // when set, `path` holds only the name
+    uint32_t device = 0;  // major and minor numbers packed as the kernel keeps them, in 32 bits
     uint32_t serial = 0;
+    bool inFolder = false;
     bool wholeFile = true;
     bool identified = false;
     bool executable = false;  // any execute bit, as the file system showed it when last looked at
     char path[1];  // the rest of the allocation holds the path (or name) and its terminating zero
 
     ~SourceFile() {
-        if (folder) ReleaseSharedFolderPath(folder);
+        if (inFolder) ReleaseSharedFolderPath(folder);
     }
 
     std::string FullPath() const {
-        if (!folder) return path;
+        if (!inFolder) return path;
         if (!folder->path.empty() && folder->path.back() == '/') return folder->path + path;
         return folder->path + "/" + path;
     }
@@ -63,7 +70,7 @@ struct SourceFile {
     SourceSpan Span() const {
         SourceSpan span;
         span.path = FullPath();
-        span.offset = offset;
+        span.offset = inFolder ? 0 : offset;
         span.size = size;
         span.wholeFile = wholeFile;
         return span;
@@ -85,11 +92,20 @@ IsoStream* MakeStream(const std::string& path, IsoStreamIface* iface) {
     file->serial = static_cast<uint32_t>(serial_id++);
     block->stream.iface = iface;
     block->stream.refcount = 1;
-    block->stream.data = file;
+    block->stream.data = nullptr;  // the file while it is open (Opened)
     return &block->stream;
 }
 
-SourceFile* FileOf(IsoStream* stream) { return static_cast<SourceFile*>(stream->data); }
+SourceFile* FileOf(IsoStream* stream) {
+    return reinterpret_cast<SourceFile*>(reinterpret_cast<char*>(stream) + offsetof(StreamBlock, file));
+}
+
+Opened* OpenedOf(IsoStream* stream) { return static_cast<Opened*>(stream->data); }
+
+void Forget(IsoStream* stream) {
+    delete OpenedOf(stream);
+    stream->data = nullptr;
+}
 
 int IsoErrorFromErrno(int error) {
     switch (error) {
@@ -105,7 +121,7 @@ int IsoErrorFromErrno(int error) {
 }
 
 // A large file, when the recorder moves files itself, is checked now and handed over as a run.
-bool OpenAsRun(SourceFile::Opened& opened) {
+bool OpenAsRun(Opened& opened) {
     int descriptor = opened.reader.OpenDescriptor();
     if (descriptor < 0) return false;
     const SourceSpan& span = opened.span;
@@ -115,14 +131,16 @@ bool OpenAsRun(SourceFile::Opened& opened) {
 
 int OpenSource(IsoStream* stream) {
     SourceFile* file = FileOf(stream);
-    file->opened.reset(new (std::nothrow) SourceFile::Opened{file->Span()});
-    if (!file->opened) return static_cast<int>(ISO_OUT_OF_MEM);
-    if (WantsFileRun(file->size) ? OpenAsRun(*file->opened) : file->opened->reader.Open()) return 1;
-    file->opened.reset();
+    Forget(stream);
+    Opened* opened = new (std::nothrow) Opened{file->Span()};
+    if (!opened) return static_cast<int>(ISO_OUT_OF_MEM);
+    stream->data = opened;
+    if (WantsFileRun(file->size) ? OpenAsRun(*opened) : opened->reader.Open()) return 1;
+    Forget(stream);
     return static_cast<int>(ISO_FILE_READ_ERROR);
 }
 
-int ReadRun(SourceFile::Opened& opened, void* buffer, size_t count) {
+int ReadRun(Opened& opened, void* buffer, size_t count) {
     const uint64_t left = opened.span.size - opened.given;
     if (count > left) count = static_cast<size_t>(left);
     memset(buffer, 0, count);
@@ -135,17 +153,17 @@ int ReadRun(SourceFile::Opened& opened, void* buffer, size_t count) {
 }
 
 int CloseSource(IsoStream* stream) {
-    FileOf(stream)->opened.reset();
+    Forget(stream);
     return 1;
 }
 
 off_t SizeOfSource(IsoStream* stream) { return static_cast<off_t>(FileOf(stream)->size); }
 
 int ReadSource(IsoStream* stream, void* buffer, size_t count) {
-    SourceFile* file = FileOf(stream);
-    if (!file->opened) return static_cast<int>(ISO_FILE_NOT_OPENED);
-    if (file->opened->run) return ReadRun(*file->opened, buffer, count);
-    int64_t read = file->opened->reader.Read(buffer, count);
+    Opened* opened = OpenedOf(stream);
+    if (!opened) return static_cast<int>(ISO_FILE_NOT_OPENED);
+    if (opened->run) return ReadRun(*opened, buffer, count);
+    int64_t read = opened->reader.Read(buffer, count);
     return read < 0 ? static_cast<int>(ISO_FILE_READ_ERROR) : static_cast<int>(read);
 }
 
@@ -157,7 +175,10 @@ void IdentifySource(IsoStream* stream, unsigned int* fsId, dev_t* deviceId, ino_
     *inodeId = FileOf(stream)->serial;
 }
 
-void FreeSource(IsoStream* stream) { FileOf(stream)->~SourceFile(); }
+void FreeSource(IsoStream* stream) {
+    Forget(stream);
+    FileOf(stream)->~SourceFile();
+}
 
 IsoStream* NoInputStream(IsoStream*, int) { return nullptr; }
 
@@ -165,7 +186,7 @@ IsoStream* NoInputStream(IsoStream*, int) { return nullptr; }
 int CompareSources(IsoStream* first, IsoStream* second) {
     auto key = [](IsoStream* stream) {
         const SourceFile* file = FileOf(stream);
-        if (file->identified) return std::make_tuple(0, file->device, file->inode);
+        if (file->identified) return std::make_tuple(0, static_cast<uint64_t>(file->device), file->inode);
         return std::make_tuple(1, uint64_t{0}, static_cast<uint64_t>(reinterpret_cast<uintptr_t>(stream)));
     };
     auto a = key(first);
@@ -208,6 +229,7 @@ int NewFolderFileStream(SharedFolderPath* folder, const std::string& name, uint6
     SourceFile* file = FileOf(created);
     file->size = size;
     file->folder = folder;
+    file->inFolder = true;
     folder->references.fetch_add(1, std::memory_order_relaxed);
     *stream = created;
     return 1;
@@ -238,7 +260,7 @@ int RefreshSourceFileStream(IsoStream* stream) {
         return static_cast<int>(S_ISDIR(info.st_mode) ? ISO_FILE_IS_DIR : ISO_FILE_ERROR);
     }
     file->size = static_cast<uint64_t>(info.st_size);
-    file->device = static_cast<uint64_t>(info.st_dev);
+    file->device = (major(info.st_dev) << 20) | (minor(info.st_dev) & 0xfffff);
     file->inode = static_cast<uint64_t>(info.st_ino);
     file->identified = true;
     file->executable = (info.st_mode & (S_IXUSR | S_IXGRP | S_IXOTH)) != 0;
