@@ -10,6 +10,7 @@
 #include <shlobj.h>
 #include <windows.h>
 
+#include "platform/folder_seek.h"
 #include "staging/chosen_name_match.h"
 
 HRESULT BindFolderStorage(LPCWSTR folderPath, IStorage** storage) {
@@ -162,18 +163,25 @@ HRESULT CSelectiveStorage::Stat(STATSTG* stat, DWORD flags) {
 // ---- Own operations ----
 
 HRESULT CSelectiveStorage::BindFolder(LPCWSTR folderPath) {
+    IStorage* storage = nullptr;
+    HRESULT hr = BindFolderStorage(folderPath, &storage);
+    BindStorage(SUCCEEDED(hr) ? storage : nullptr);
+    if (storage) storage->Release();
+    return hr;
+}
+
+HRESULT CSelectiveStorage::BindStorage(IStorage* storage) {
     if (innerEnumerator_) innerEnumerator_->Release();
     if (innerStorage_) innerStorage_->Release();
     innerEnumerator_ = nullptr;
     innerStorage_ = nullptr;
     StartPass();
-    IStorage* storage = nullptr;
-    HRESULT hr = BindFolderStorage(folderPath, &storage);
-    if (FAILED(hr)) return hr;
+    if (storage == nullptr) return S_OK;
+    storage->AddRef();
     innerStorage_ = storage;
     IEnumSTATSTG* enumerator = nullptr;
     if (SUCCEEDED(innerStorage_->EnumElements(0, nullptr, 0, &enumerator))) innerEnumerator_ = enumerator;
-    return hr;
+    return S_OK;
 }
 
 HRESULT CSelectiveStorage::AddChosenName(LPCWSTR name) {
@@ -229,6 +237,7 @@ inline ULONG CSelectiveStorage::DropUnmatched(ULONG next) {
 HRESULT CSelectiveStorage::Next(ULONG celt, STATSTG* rgelt, ULONG* pceltFetched) {
     if (celt == 0) return E_INVALIDARG;
     if (rgelt == nullptr) return STG_E_INVALIDPOINTER;
+    if (passUnstarted_) SkipToFirstCandidate();
     ULONG delivered = 0;
     STATSTG* slot = rgelt;
     while (innerEnumerator_ && !AllDeliveredExactly()) {
@@ -279,8 +288,42 @@ void CSelectiveStorage::DropAhead() {
 
 void CSelectiveStorage::StartPass() {
     DropAhead();
+    passUnstarted_ = true;
     for (ChosenName& chosen : chosenNames_) chosen.deliveredExactly = false;
     deliveredExactly_ = 0;
+}
+
+namespace {
+
+// Moves `enumerator` forward to where the first entry that may equal one of `names` with ASCII
+// letters folded stands, when it can tell; otherwise leaves it where it is.
+void SkipToNames(IEnumSTATSTG* enumerator, ULONG count, const LPCOLESTR* names) {
+    IFolderSeek* seek = nullptr;
+    if (FAILED(enumerator->QueryInterface(IID_IFolderSeek, reinterpret_cast<void**>(&seek))) || seek == nullptr)
+        return;
+    seek->SkipToNames(count, names);
+    seek->Release();
+}
+
+}  // namespace
+
+// A folder storage enumerates in NTFS name order, which compares names upper-cased. Folding ASCII
+// letters changes nothing upper-casing does not, so every entry a chosen name lets through sorts
+// level with it upper-cased, and those of all chosen names lie at or after the lowest of them: the
+// pass may start there, at a point found by binary search, instead of at the folder's first entry.
+// Staging a wildcard's N matches one by one then looks at about N entries in all, not N * N / 2.
+// An enumeration that cannot skip so is walked from its start.
+void CSelectiveStorage::SkipToFirstCandidate() {
+    passUnstarted_ = false;
+    if (!innerEnumerator_ || chosenNames_.empty()) return;
+    std::vector<LPCOLESTR> names;
+    try {
+        names.reserve(chosenNames_.size());
+    } catch (const std::bad_alloc&) {
+        return;  // the walk from the start finds the same entries
+    }
+    for (const ChosenName& chosen : chosenNames_) names.push_back(chosen.name.c_str());
+    SkipToNames(innerEnumerator_, static_cast<ULONG>(names.size()), names.data());
 }
 
 // Names in a folder are unique, and a chosen name that has met its exact entry lets no other
@@ -318,6 +361,8 @@ bool CSelectiveStorage::FolderHasExactEntry(ChosenName& chosen) {
     chosen.exactEntry = 0;
     if (!innerEnumerator_ || FAILED(innerEnumerator_->Clone(&look)) || look == nullptr) return false;
     look->Reset();
+    LPCOLESTR name = chosen.name.c_str();
+    SkipToNames(look, 1, &name);  // an exact entry sorts level with the name, as a folded one does
     STATSTG entry;
     ULONG fetched = 0;
     while (look->Next(1, &entry, &fetched) == S_OK && fetched == 1) {

@@ -44,6 +44,9 @@ public:
     virtual HRESULT BindFolder(LPCWSTR folderPath);
     virtual HRESULT AddChosenName(LPCWSTR name);
     virtual HRESULT Clear();
+    // What BindFolder does once it has the folder's storage: filters `storage`'s enumeration, taking
+    // a reference to it. Any IStorage will do; one whose enumeration lacks IFolderSeek is walked whole.
+    HRESULT BindStorage(IStorage* storage);
 
     // IEnumSTATSTG
     HRESULT Next(ULONG celt, STATSTG* rgelt, ULONG* pceltFetched) override;
@@ -66,11 +69,14 @@ private:
     bool FolderHasExactEntry(ChosenName& chosen);
     bool AllDeliveredExactly() const;
     void StartPass();
+    void SkipToFirstCandidate();
     bool FetchAhead();
     void DropAhead();
 
     std::vector<ChosenName> chosenNames_;
     size_t deliveredExactly_ = 0;
+    // Set when a pass starts, cleared when its first look at the folder is about to be taken.
+    bool passUnstarted_ = false;
     static constexpr ULONG kAhead = 32;
     STATSTG ahead_[kAhead];
     ULONG aheadCount_ = 0;

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <windows.h>
 
+#include "platform/com_object.h"
 #include "platform/folder_storage_helpers.h"
 #include "staging/selective_storage.h"
 #include "support/temp_dir.h"
@@ -199,5 +202,154 @@ TEST(SelectiveStorage, PrefersTheEntrySpelledExactlyAsChosen) {
     for (const Case& c : cases) {
         Selection selection(dir.path(), c.chosen);
         EXPECT_EQ(selection.List(), c.expected) << *c.chosen.begin();
+    }
+}
+
+namespace {
+
+// An enumeration that hands out what another does, without its skip: a selective storage over it
+// walks the folder from the first entry, as over any storage but a folder's own.
+class PlainEnumerator final : public ComObject<ComInterface<IEnumSTATSTG, IID_IEnumSTATSTG>> {
+public:
+    explicit PlainEnumerator(IEnumSTATSTG* inner) : inner_(inner) {}
+    ~PlainEnumerator() override { inner_->Release(); }
+    HRESULT Next(ULONG celt, STATSTG* rgelt, ULONG* fetched) override { return inner_->Next(celt, rgelt, fetched); }
+    HRESULT Skip(ULONG celt) override { return inner_->Skip(celt); }
+    HRESULT Reset() override { return inner_->Reset(); }
+    HRESULT Clone(IEnumSTATSTG** clone) override {
+        IEnumSTATSTG* inner = nullptr;
+        HRESULT hr = inner_->Clone(&inner);
+        *clone = SUCCEEDED(hr) ? Wrap(inner) : nullptr;
+        return hr;
+    }
+    static IEnumSTATSTG* Wrap(IEnumSTATSTG* inner) {
+        auto* plain = new PlainEnumerator(inner);
+        plain->AddRef();
+        return plain;
+    }
+
+private:
+    IEnumSTATSTG* inner_;
+};
+
+// A folder's storage whose enumeration is a PlainEnumerator; nothing else is asked of it here.
+class PlainStorage final : public ComObject<ComInterface<IStorage, IID_IStorage>> {
+public:
+    explicit PlainStorage(IStorage* inner) : inner_(inner) {}
+    ~PlainStorage() override { inner_->Release(); }
+    HRESULT EnumElements(DWORD, void*, DWORD, IEnumSTATSTG** enumerator) override {
+        IEnumSTATSTG* inner = nullptr;
+        HRESULT hr = inner_->EnumElements(0, nullptr, 0, &inner);
+        *enumerator = SUCCEEDED(hr) ? PlainEnumerator::Wrap(inner) : nullptr;
+        return hr;
+    }
+    HRESULT CreateStream(const OLECHAR*, DWORD, DWORD, DWORD, IStream**) override { return E_NOTIMPL; }
+    HRESULT OpenStream(const OLECHAR*, void*, DWORD, DWORD, IStream**) override { return E_NOTIMPL; }
+    HRESULT CreateStorage(const OLECHAR*, DWORD, DWORD, DWORD, IStorage**) override { return E_NOTIMPL; }
+    HRESULT OpenStorage(const OLECHAR*, IStorage*, DWORD, SNB, DWORD, IStorage**) override { return E_NOTIMPL; }
+    HRESULT CopyTo(DWORD, const IID*, SNB, IStorage*) override { return E_NOTIMPL; }
+    HRESULT MoveElementTo(const OLECHAR*, IStorage*, const OLECHAR*, DWORD) override { return E_NOTIMPL; }
+    HRESULT Commit(DWORD) override { return E_NOTIMPL; }
+    HRESULT Revert() override { return E_NOTIMPL; }
+    HRESULT DestroyElement(const OLECHAR*) override { return E_NOTIMPL; }
+    HRESULT RenameElement(const OLECHAR*, const OLECHAR*) override { return E_NOTIMPL; }
+    HRESULT SetElementTimes(const OLECHAR*, const FILETIME*, const FILETIME*, const FILETIME*) override {
+        return E_NOTIMPL;
+    }
+    HRESULT SetClass(REFCLSID) override { return E_NOTIMPL; }
+    HRESULT SetStateBits(DWORD, DWORD) override { return E_NOTIMPL; }
+    HRESULT Stat(STATSTG*, DWORD) override { return E_NOTIMPL; }
+
+private:
+    IStorage* inner_;
+};
+
+// What a pass delivers, record by record, with every field the folder's enumeration fills.
+struct Record {
+    std::string name;
+    DWORD type;
+    ULONGLONG size;
+    FILETIME modified;
+    bool skipped;  // the token of a skipped entry is drawn anew for each listing
+    bool operator==(const Record& other) const {
+        return name == other.name && type == other.type && size == other.size &&
+               modified.dwLowDateTime == other.modified.dwLowDateTime &&
+               modified.dwHighDateTime == other.modified.dwHighDateTime && skipped == other.skipped;
+    }
+};
+
+std::vector<Record> Pass(CSelectiveStorage& storage, ULONG celt) {
+    std::vector<Record> records;
+    STATSTG stats[3];
+    ULONG fetched = 0;
+    HRESULT hr = S_OK;
+    while (hr == S_OK) {
+        hr = storage.Next(celt, stats, &fetched);
+        for (ULONG i = 0; i < fetched; ++i) {
+            records.push_back({Narrow(stats[i].pwcsName), stats[i].type, stats[i].cbSize.QuadPart, stats[i].mtime,
+                               stats[i].reserved != 0});
+            CoTaskMemFree(stats[i].pwcsName);
+        }
+    }
+    return records;
+}
+
+NameList NamesOf(const std::vector<Record>& records) {
+    NameList names;
+    for (const Record& record : records) names.push_back(record.name);
+    return names;
+}
+
+}  // namespace
+
+// A pass over a folder's own storage starts where the chosen names sort; one over any other storage
+// walks from the first entry. Both must deliver the same records in the same order, whatever case
+// siblings, letters that upper-case alike and neighbours lie around the chosen names.
+TEST(SelectiveStorage, StartingAtTheChosenNamesDeliversWhatAWholePassDoes) {
+    TempDir dir;
+    for (const char* name : {"0", "ab", "abc.txt", "ABC.TXT", "Abc.txt", "abc.txt~", "abd", "ID", "id", "\xC4\xB1" "d",
+                             "sx", "\xC5\xBFx", "zzz", "\xC3\xA4" "bc", "\xC3\x84" "BC"})
+        dir.WriteFile(name, name);
+    dir.WriteFile("Abd/inner", "");
+    ASSERT_EQ(mkfifo((dir.path() + "/abe").c_str(), 0600), 0);  // handed out as a skipped record
+    struct Case {
+        std::initializer_list<const char*> chosen;
+        NameList expected;
+    } cases[] = {
+        {{"ABC.TXT"}, {"ABC.TXT"}},
+        {{"abc.TXT"}, {"ABC.TXT", "Abc.txt", "abc.txt"}},  // no exact entry: every folded one
+        {{"abd"}, {"abd"}},
+        {{"ABD"}, {"Abd", "abd"}},
+        {{"ABE"}, {"abe"}},
+        {{"Id"}, {"ID", "id"}},        // not the dotless i, which only upper-cases alike
+        {{"\xC4\xB1" "D"}, {"\xC4\xB1" "d"}},
+        {{"SX"}, {"sx"}},
+        {{"\xC3\xA4" "BC"}, {"\xC3\xA4" "bc"}},  // the ASCII letters folded, the others not
+        {{"\xC3\x84" "bc"}, {"\xC3\x84" "BC"}},
+        {{"zzz", "0", "abd"}, {"0", "abd", "zzz"}},
+        {{"ab", "ID", "abc.txt~"}, {"ab", "abc.txt~", "ID"}},
+        {{"abc.tx"}, {}},
+        {{"\xC3\xBF"}, {}},
+        {{}, {}},
+    };
+    for (const Case& c : cases) {
+        const char* label = c.chosen.size() ? *c.chosen.begin() : "(none)";
+        for (ULONG celt : {1u, 3u}) {
+            Selection seeking(dir.path(), c.chosen);
+            CSelectiveStorage plain;
+            plain.AddRef();
+            IStorage* folder = BindFolder(dir.path());
+            auto* wrapper = new PlainStorage(folder);
+            wrapper->AddRef();
+            ASSERT_EQ(plain.BindStorage(wrapper), S_OK);
+            wrapper->Release();
+            for (const char* name : c.chosen) plain.AddChosenName(Wide(name).c_str());
+
+            std::vector<Record> whole = Pass(plain, celt);
+            EXPECT_EQ(NamesOf(whole), c.expected) << label;
+            EXPECT_EQ(Pass(seeking.storage, celt), whole) << label;
+            EXPECT_EQ(seeking.storage.Reset(), S_OK);  // a second pass starts where the names sort again
+            EXPECT_EQ(Pass(seeking.storage, celt), whole) << label;
+        }
     }
 }

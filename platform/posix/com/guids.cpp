@@ -5,6 +5,7 @@
 #include <shlobj.h>
 
 #include "platform/file_system_path.h"
+#include "platform/folder_seek.h"
 
 BOOL IsEqualGUID(REFGUID a, REFGUID b) { return memcmp(&a, &b, sizeof(GUID)) == 0 ? TRUE : FALSE; }
 
@@ -29,3 +30,5 @@ const IID IID_IEnumDiscMasterFormats = {0xDDF445E1, 0x54BA, 0x11D3, {0x91, 0x44,
 
 // Our own: the folder storage's path interface.
 const IID IID_IFileSystemPath = {0x6F1D2A40, 0x9C3B, 0x4E57, {0xA1, 0x2E, 0x51, 0x7A, 0x0C, 0x84, 0x33, 0x9D}};
+// Our own: the folder enumeration's skip to where names stand.
+const IID IID_IFolderSeek = {0x3B8E5C17, 0x42D9, 0x4A6F, {0x9E, 0x03, 0xC7, 0x5D, 0x21, 0xB8, 0x6A, 0x4E}};

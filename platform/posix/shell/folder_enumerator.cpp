@@ -2,19 +2,21 @@
 
 #include <windows.h>
 
+#include <algorithm>
+
 #include "com/task_memory.h"
 #include "platform/com_object.h"
+#include "platform/folder_seek.h"
+#include "shell/ntfs_name_order.h"
 
 namespace {
 
-class CFolderEnumerator final : public ComObject<ComInterface<IEnumSTATSTG, IID_IEnumSTATSTG>> {
+class CFolderEnumerator final : public ComObject<ComInterface<IEnumSTATSTG, IID_IEnumSTATSTG>,
+                                                 ComInterface<IFolderSeek, IID_IFolderSeek>> {
 public:
     CFolderEnumerator(std::shared_ptr<const FolderListing> listing, size_t position)
         : listing_(std::move(listing)), position_(position) {}
 
-    // A wildcard's matches are each staged through a pass over their folder, so this runs for every
-    // entry of the folder for every match: the record is filled field by field from the listing's,
-    // and the name copied in one step.
     // A wildcard's matches are each staged through a pass over their folder, so this runs for every
     // entry of the folder for every match: the record is filled field by field from the listing's,
     // and the name is copied in one step.
@@ -68,6 +70,25 @@ public:
     HRESULT Clone(IEnumSTATSTG** clone) override {
         if (clone == nullptr) return STG_E_INVALIDPOINTER;
         *clone = NewFolderEnumerator(listing_, position_);
+        return S_OK;
+    }
+
+    // The listing is sorted by PrecedesInNtfsOrder, whose first criterion is CompareNtfsKeys: the
+    // entries below a name's key are a prefix of it, found by binary search.
+    HRESULT SkipToNames(ULONG count, const LPCOLESTR* names) override {
+        if (count == 0) return S_OK;
+        if (names == nullptr) return E_INVALIDARG;
+        const std::vector<FolderEntry>& entries = listing_->entries;
+        size_t target = entries.size();
+        for (ULONG i = 0; i < count; ++i) {
+            if (names[i] == nullptr) return E_INVALIDARG;
+            const std::u16string_view name(names[i]);
+            auto first = std::partition_point(entries.begin(), entries.end(), [&](const FolderEntry& entry) {
+                return CompareNtfsKeys(listing_->ViewOf(entry), name) < 0;
+            });
+            target = std::min(target, static_cast<size_t>(first - entries.begin()));
+        }
+        position_ = std::max(position_, target);
         return S_OK;
     }
 

@@ -35,14 +35,19 @@ const std::array<char16_t, 0x10000>& UpcaseTable() {
 
 }  // namespace
 
-bool PrecedesInNtfsOrder(std::u16string_view a, std::u16string_view b) {
+int CompareNtfsKeys(std::u16string_view a, std::u16string_view b) {
     const auto& upcase = UpcaseTable();
     size_t common = a.size() < b.size() ? a.size() : b.size();
     for (size_t i = 0; i < common; ++i) {
         char16_t left = upcase[a[i]];
         char16_t right = upcase[b[i]];
-        if (left != right) return left < right;
+        if (left != right) return left < right ? -1 : 1;
     }
-    if (a.size() != b.size()) return a.size() < b.size();
-    return a < b;
+    if (a.size() != b.size()) return a.size() < b.size() ? -1 : 1;
+    return 0;
+}
+
+bool PrecedesInNtfsOrder(std::u16string_view a, std::u16string_view b) {
+    int keys = CompareNtfsKeys(a, b);
+    return keys != 0 ? keys < 0 : a < b;
 }

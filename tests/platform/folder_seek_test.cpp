@@ -1,0 +1,98 @@
+#include <gtest/gtest.h>
+
+#include "folder_storage_helpers.h"
+#include "platform/folder_seek.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+using NameList = std::vector<std::string>;
+
+// In NTFS order, names compared upper-cased: U+0131 (dotless i) upper-cases to I and U+017F (long s)
+// to S, so each sorts level with the ASCII letter; U+00C4 and U+00E4 sort level with each other,
+// after every ASCII name.
+const char* const kFolder[] = {"A.txt", "a.txt", "ab", "b", "I", "i", "\xC4\xB1", "s", "\xC5\xBF", "z", "\xC3\x84", "\xC3\xA4"};
+
+struct Seekable {
+    IStorage* storage = nullptr;
+    IEnumSTATSTG* enumerator = nullptr;
+    IFolderSeek* seek = nullptr;
+    explicit Seekable(const std::string& folder) {
+        storage = BindFolder(folder);
+        EXPECT_EQ(storage->EnumElements(0, nullptr, 0, &enumerator), S_OK);
+        EXPECT_EQ(enumerator->QueryInterface(IID_IFolderSeek, reinterpret_cast<void**>(&seek)), S_OK);
+    }
+    ~Seekable() {
+        seek->Release();
+        enumerator->Release();
+        storage->Release();
+    }
+    HRESULT SkipTo(std::initializer_list<const char*> names) {
+        std::vector<std::u16string> wide;
+        for (const char* name : names) wide.push_back(Wide(name));
+        std::vector<LPCOLESTR> pointers;
+        for (const std::u16string& name : wide) pointers.push_back(name.c_str());
+        return seek->SkipToNames(static_cast<ULONG>(pointers.size()), pointers.data());
+    }
+    std::string NextName() {
+        STATSTG stat;
+        ULONG fetched = 0;
+        if (enumerator->Next(1, &stat, &fetched) != S_OK || fetched != 1) return "(end)";
+        std::string name = Narrow(stat.pwcsName);
+        CoTaskMemFree(stat.pwcsName);
+        return name;
+    }
+};
+
+}  // namespace
+
+TEST(FolderSeek, SkipsToTheFirstEntryLevelWithTheLowestNameUpperCased) {
+    TempDir dir;
+    for (const char* name : kFolder) dir.WriteFile(name, "");
+    {
+        Seekable whole(dir.path());
+        NameList order;
+        for (std::string name = whole.NextName(); name != "(end)"; name = whole.NextName()) order.push_back(name);
+        ASSERT_EQ(order, NameList(std::begin(kFolder), std::end(kFolder)));  // the order the cases below assume
+    }
+    struct Case {
+        std::initializer_list<const char*> names;
+        const char* next;
+    } cases[] = {
+        {{"a.TXT"}, "A.txt"},  // the whole run of case siblings, the upper-case one first
+        {{"A.txt"}, "A.txt"},
+        {{"AB"}, "ab"},
+        {{"aa"}, "ab"},  // between entries: the next one up
+        {{"i"}, "I"},
+        {{"\xC4\xB1"}, "I"},  // dotless i is level with I and i
+        {{"S"}, "s"},
+        {{"\xC5\xBF"}, "s"},
+        {{"\xC3\xA4"}, "\xC3\x84"},
+        {{"zz"}, "\xC3\x84"},
+        {{"\xC3\xBF"}, "(end)"},  // U+00FF upper-cases to U+0178, past every entry
+        {{""}, "A.txt"},
+        {{"s", "b", "zz"}, "b"},  // the lowest of several
+        {{}, "A.txt"},            // none: stays
+    };
+    for (const Case& c : cases) {
+        Seekable folder(dir.path());
+        EXPECT_EQ(folder.SkipTo(c.names), S_OK);
+        EXPECT_EQ(folder.NextName(), c.next) << (c.names.size() ? *c.names.begin() : "(none)");
+    }
+}
+
+TEST(FolderSeek, NeverMovesBackAndRefusesMissingNames) {
+    TempDir dir;
+    for (const char* name : kFolder) dir.WriteFile(name, "");
+    Seekable folder(dir.path());
+    ASSERT_EQ(folder.SkipTo({"s"}), S_OK);
+    EXPECT_EQ(folder.NextName(), "s");
+    EXPECT_EQ(folder.SkipTo({"a"}), S_OK);
+    EXPECT_EQ(folder.NextName(), "\xC5\xBF");
+    EXPECT_EQ(folder.seek->SkipToNames(1, nullptr), E_INVALIDARG);
+    LPCOLESTR missing[] = {u"z", nullptr};
+    EXPECT_EQ(folder.seek->SkipToNames(2, missing), E_INVALIDARG);
+    EXPECT_EQ(folder.NextName(), "z");  // a refused call moves nothing
+    EXPECT_EQ(folder.enumerator->Reset(), S_OK);
+    EXPECT_EQ(folder.NextName(), "A.txt");
+}
