@@ -14,6 +14,7 @@
 #include <imapi.h>
 
 #include "platform/com_object.h"
+#include "support/stub_storage.h"
 #include "support/stub_stream.h"
 #include "platform/file_system_path.h"
 #include "platform/imapi/memory_stream.h"
@@ -107,7 +108,7 @@ private:
 };
 
 // An in-memory storage tree. Elements are listed in the order they were added.
-class TreeStorage final : public ComObject<ComInterface<IStorage, IID_IStorage>> {
+class TreeStorage final : public StubStorage<ComObject<ComInterface<IStorage, IID_IStorage>>> {
 public:
     static TreeStorage* Create() {
         TreeStorage* storage = new TreeStorage();
@@ -137,7 +138,6 @@ public:
         return element.folder;
     }
 
-    HRESULT CreateStream(const OLECHAR*, DWORD, DWORD, DWORD, IStream**) override { return E_NOTIMPL; }
     HRESULT OpenStream(const OLECHAR* name, void*, DWORD, DWORD, IStream** stream) override {
         const Element* element = Find(name);
         if (!element || element->folder) return STG_E_FILENOTFOUND;
@@ -155,7 +155,6 @@ public:
         *stream = memory;
         return S_OK;
     }
-    HRESULT CreateStorage(const OLECHAR*, DWORD, DWORD, DWORD, IStorage**) override { return E_NOTIMPL; }
     HRESULT OpenStorage(const OLECHAR* name, IStorage*, DWORD, SNB, DWORD, IStorage** storage) override {
         const Element* element = Find(name);
         if (!element || !element->folder) return STG_E_FILENOTFOUND;
@@ -163,19 +162,7 @@ public:
         *storage = element->folder;
         return S_OK;
     }
-    HRESULT CopyTo(DWORD, const IID*, SNB, IStorage*) override { return E_NOTIMPL; }
-    HRESULT MoveElementTo(const OLECHAR*, IStorage*, const OLECHAR*, DWORD) override { return E_NOTIMPL; }
-    HRESULT Commit(DWORD) override { return E_NOTIMPL; }
-    HRESULT Revert() override { return E_NOTIMPL; }
     HRESULT EnumElements(DWORD, void*, DWORD, IEnumSTATSTG** enumerator) override;
-    HRESULT DestroyElement(const OLECHAR*) override { return E_NOTIMPL; }
-    HRESULT RenameElement(const OLECHAR*, const OLECHAR*) override { return E_NOTIMPL; }
-    HRESULT SetElementTimes(const OLECHAR*, const FILETIME*, const FILETIME*, const FILETIME*) override {
-        return E_NOTIMPL;
-    }
-    HRESULT SetClass(REFCLSID) override { return E_NOTIMPL; }
-    HRESULT SetStateBits(DWORD, DWORD) override { return E_NOTIMPL; }
-    HRESULT Stat(STATSTG*, DWORD) override { return E_NOTIMPL; }
 
     struct Element {
         std::u16string name;

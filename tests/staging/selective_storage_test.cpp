@@ -7,6 +7,7 @@
 #include "platform/com_object.h"
 #include "platform/folder_storage_helpers.h"
 #include "staging/selective_storage.h"
+#include "support/stub_storage.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -233,7 +234,7 @@ private:
 };
 
 // A folder's storage whose enumeration is a PlainEnumerator; nothing else is asked of it here.
-class PlainStorage final : public ComObject<ComInterface<IStorage, IID_IStorage>> {
+class PlainStorage final : public StubStorage<ComObject<ComInterface<IStorage, IID_IStorage>>> {
 public:
     explicit PlainStorage(IStorage* inner) : inner_(inner) {}
     ~PlainStorage() override { inner_->Release(); }
@@ -243,22 +244,6 @@ public:
         *enumerator = SUCCEEDED(hr) ? PlainEnumerator::Wrap(inner) : nullptr;
         return hr;
     }
-    HRESULT CreateStream(const OLECHAR*, DWORD, DWORD, DWORD, IStream**) override { return E_NOTIMPL; }
-    HRESULT OpenStream(const OLECHAR*, void*, DWORD, DWORD, IStream**) override { return E_NOTIMPL; }
-    HRESULT CreateStorage(const OLECHAR*, DWORD, DWORD, DWORD, IStorage**) override { return E_NOTIMPL; }
-    HRESULT OpenStorage(const OLECHAR*, IStorage*, DWORD, SNB, DWORD, IStorage**) override { return E_NOTIMPL; }
-    HRESULT CopyTo(DWORD, const IID*, SNB, IStorage*) override { return E_NOTIMPL; }
-    HRESULT MoveElementTo(const OLECHAR*, IStorage*, const OLECHAR*, DWORD) override { return E_NOTIMPL; }
-    HRESULT Commit(DWORD) override { return E_NOTIMPL; }
-    HRESULT Revert() override { return E_NOTIMPL; }
-    HRESULT DestroyElement(const OLECHAR*) override { return E_NOTIMPL; }
-    HRESULT RenameElement(const OLECHAR*, const OLECHAR*) override { return E_NOTIMPL; }
-    HRESULT SetElementTimes(const OLECHAR*, const FILETIME*, const FILETIME*, const FILETIME*) override {
-        return E_NOTIMPL;
-    }
-    HRESULT SetClass(REFCLSID) override { return E_NOTIMPL; }
-    HRESULT SetStateBits(DWORD, DWORD) override { return E_NOTIMPL; }
-    HRESULT Stat(STATSTG*, DWORD) override { return E_NOTIMPL; }
 
 private:
     IStorage* inner_;
