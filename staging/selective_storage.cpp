@@ -353,16 +353,26 @@ bool CSelectiveStorage::IsChosen(LPCWSTR entryName) {
     return false;
 }
 
-// Asked only when a name matched with folded case, so the extra look at the folder is rare. The
-// look goes through a clone of the enumeration, which shares its listing and leaves it in place.
+// Asked only when a name matched with folded case, so the extra look at the folder is rare: a
+// folder's own enumeration answers by binary search; any other is walked through a clone, which
+// shares its listing and leaves it in place.
 bool CSelectiveStorage::FolderHasExactEntry(ChosenName& chosen) {
     if (chosen.exactEntry >= 0) return chosen.exactEntry == 1;
-    IEnumSTATSTG* look = nullptr;
     chosen.exactEntry = 0;
-    if (!innerEnumerator_ || FAILED(innerEnumerator_->Clone(&look)) || look == nullptr) return false;
+    if (!innerEnumerator_) return false;
+    IFolderSeek* seek = nullptr;
+    if (SUCCEEDED(innerEnumerator_->QueryInterface(IID_IFolderSeek, reinterpret_cast<void**>(&seek))) && seek) {
+        BOOL held = FALSE;
+        HRESULT hr = seek->HoldsName(chosen.name.c_str(), &held);
+        seek->Release();
+        if (SUCCEEDED(hr)) {
+            chosen.exactEntry = held ? 1 : 0;
+            return held;
+        }
+    }
+    IEnumSTATSTG* look = nullptr;
+    if (FAILED(innerEnumerator_->Clone(&look)) || look == nullptr) return false;
     look->Reset();
-    LPCOLESTR name = chosen.name.c_str();
-    SkipToNames(look, 1, &name);  // an exact entry sorts level with the name, as a folded one does
     STATSTG entry;
     ULONG fetched = 0;
     while (look->Next(1, &entry, &fetched) == S_OK && fetched == 1) {

@@ -96,3 +96,28 @@ TEST(FolderSeek, NeverMovesBackAndRefusesMissingNames) {
     EXPECT_EQ(folder.enumerator->Reset(), S_OK);
     EXPECT_EQ(folder.NextName(), "A.txt");
 }
+
+TEST(FolderSeek, TellsWhetherAnEntryIsSpelledExactlySo) {
+    TempDir dir;
+    for (const char* name : kFolder) dir.WriteFile(name, "");
+    Seekable folder(dir.path());
+    ASSERT_EQ(folder.SkipTo({"z"}), S_OK);  // the position plays no part
+    struct Case {
+        const char* name;
+        BOOL held;
+    } cases[] = {
+        {"A.txt", TRUE}, {"a.txt", TRUE}, {"A.TXT", FALSE}, {"AB", FALSE}, {"ab", TRUE},
+        {"\xC4\xB1", TRUE}, {"\xC5\xBF", TRUE}, {"S", FALSE}, {"\xC3\x84", TRUE}, {"\xC3\xA4", TRUE},
+        {"\xC3\xBF", FALSE}, {"", FALSE}, {"A.txt~", FALSE},
+    };
+    for (const Case& c : cases) {
+        BOOL held = !c.held;
+        std::u16string name = Wide(c.name);
+        EXPECT_EQ(folder.seek->HoldsName(name.c_str(), &held), S_OK);
+        EXPECT_EQ(held, c.held) << c.name;
+    }
+    BOOL held = FALSE;
+    EXPECT_EQ(folder.seek->HoldsName(nullptr, &held), E_INVALIDARG);
+    EXPECT_EQ(folder.seek->HoldsName(u"z", nullptr), E_INVALIDARG);
+    EXPECT_EQ(folder.NextName(), "z");
+}

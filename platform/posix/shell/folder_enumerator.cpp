@@ -92,6 +92,17 @@ public:
         return S_OK;
     }
 
+    HRESULT HoldsName(LPCOLESTR name, BOOL* held) override {
+        if (name == nullptr || held == nullptr) return E_INVALIDARG;
+        const std::u16string_view wanted(name);
+        const std::vector<FolderEntry>& entries = listing_->entries;
+        auto first = std::partition_point(entries.begin(), entries.end(), [&](const FolderEntry& entry) {
+            return PrecedesInNtfsOrder(listing_->ViewOf(entry), wanted);
+        });
+        *held = first != entries.end() && listing_->ViewOf(*first) == wanted;
+        return S_OK;
+    }
+
 private:
     // A call that fails hands nothing out: the names already copied are freed and the records
     // delivered by this call are given back to the enumeration.
