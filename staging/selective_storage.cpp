@@ -328,7 +328,7 @@ void CSelectiveStorage::SkipToFirstCandidate() {
 
 // Names in a folder are unique, and a chosen name that has met its exact entry lets no other
 // entry pass: once every chosen name has, the rest of the folder holds nothing to deliver and the
-// pass ends there. In a large folder chosen entry by entry, this halves the entries looked at.
+// pass ends there: in a folder chosen entry by entry, right after the entry each pass is for.
 bool CSelectiveStorage::AllDeliveredExactly() const {
     return !chosenNames_.empty() && deliveredExactly_ == chosenNames_.size();
 }

@@ -17,9 +17,8 @@ public:
     CFolderEnumerator(std::shared_ptr<const FolderListing> listing, size_t position)
         : listing_(std::move(listing)), position_(position) {}
 
-    // A wildcard's matches are each staged through a pass over their folder, so this runs for every
-    // entry of the folder for every match: the record is filled field by field from the listing's,
-    // and the name is copied in one step.
+    // A folder staged whole runs this for every entry: the record is filled field by field from the
+    // listing's, and the name is copied in one step.
     HRESULT Next(ULONG celt, STATSTG* rgelt, ULONG* pceltFetched) override {
         if (rgelt == nullptr && celt > 0) return STG_E_INVALIDPOINTER;
         ULONG fetched = 0;

@@ -15,9 +15,9 @@
 #include "platform/skipped_entries.h"
 #include "shell/entry_status.h"
 
-// A folder of a hundred thousand entries is listed once for each entry chosen from it, and each
-// listing is walked whole: the records are small, hold what an enumerated STATSTG tells as it tells
-// it, and their names lie side by side in one block.
+// A folder of a hundred thousand entries staged whole has its listing walked from end to end, and
+// searched once for each entry chosen from it: the records are small, hold what an enumerated
+// STATSTG tells as it tells it, and their names lie side by side in one block.
 struct FolderEntry {
     uint32_t nameOffset = 0;  // in FolderListing::names, where the name ends with a zero unit
     uint32_t nameLength = 0;
