@@ -84,7 +84,9 @@ struct StreamBlock {
 };
 
 IsoStream* MakeStream(const std::string& path, IsoStreamIface* iface) {
-    void* memory = malloc(offsetof(StreamBlock, file) + offsetof(SourceFile, path) + path.size() + 1);
+    // Never less than the whole structure, which its constructor writes, for names shorter than its padding.
+    const size_t fileBytes = std::max(sizeof(SourceFile), offsetof(SourceFile, path) + path.size() + 1);
+    void* memory = malloc(offsetof(StreamBlock, file) + fileBytes);
     if (!memory) return nullptr;
     auto* block = static_cast<StreamBlock*>(memory);
     SourceFile* file = new (&block->file) SourceFile();
