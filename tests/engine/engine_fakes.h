@@ -87,8 +87,10 @@ public:
         return static_cast<int64_t>(count);
     }
 
+protected:
+    std::string bytes_;  // a fake built piece by piece appends here before reading starts
+
 private:
-    std::string bytes_;
     size_t position_ = 0;
 };
 

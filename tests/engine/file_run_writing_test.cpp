@@ -32,8 +32,10 @@ size_t BlocksFor(size_t size) { return (size + kBlock - 1) / kBlock; }
 
 // An image of plain bytes with runs at chosen blocks: each run's first block starts "RUN" and its
 // number, the rest of its blocks are zeros, as the image generator leaves them.
-class RunSource : public ImageSource {
+class RunSource : public BytesSource {
 public:
+    RunSource() : BytesSource("") {}
+
     struct Run {
         std::string path;
         uint64_t offset;
@@ -43,14 +45,14 @@ public:
 
     // Appends plain bytes (whole blocks) or a run to the image, and to what the image should become.
     void AddBytes(const std::string& bytes) {
-        image_ += bytes;
+        bytes_ += bytes;
         expected_ += bytes;
     }
     void AddRun(const Run& run, const std::string& contents) {
         std::string blocks(BlocksFor(run.size) * kBlock, '\0');
         std::string marker = "RUN" + std::to_string(runs_.size());
         blocks.replace(0, marker.size(), marker);
-        image_ += blocks;
+        bytes_ += blocks;
         expected_ += contents + std::string(blocks.size() - contents.size(), '\0');
         runs_.push_back(run);
     }
@@ -61,13 +63,6 @@ public:
     int taken = 0;
     int failed = 0;
 
-    uint64_t Size() const override { return image_.size(); }
-    int64_t Read(uint8_t* buffer, size_t size) override {
-        size_t count = std::min(size, image_.size() - position_);
-        memcpy(buffer, image_.data() + position_, count);
-        position_ += count;
-        return static_cast<int64_t>(count);
-    }
     bool TakeFileRun(const uint8_t* block, FileRun* run) override {
         if (memcmp(block, "RUN", 3) != 0) return false;
         const Run& found = runs_.at(std::stoul(reinterpret_cast<const char*>(block) + 3));
@@ -81,10 +76,8 @@ public:
     void FileRunFailed() override { ++failed; }
 
 private:
-    std::string image_;
     std::string expected_;
     std::vector<Run> runs_;
-    size_t position_ = 0;
 };
 
 WriteProgress NeverCancel() {
