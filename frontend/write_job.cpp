@@ -50,7 +50,7 @@ void StageAndRecord(RunObjects* objects) {
     UINT_PTR cookie = AdviseProgressSink(objects->discMaster);
     // A Ctrl-C since the handler went in: nothing is staged or recorded, the run still closes.
     if (RunState.cancelRequested.load()) return;
-    bool anyStaged = StageFileSpecs(objects->joliet);
+    bool anyStaged = StageFileSpecs(objects->joliet, ExitOnFailure);
     // Every path is staged now. A wildcard may have named a hundred thousand of them, and their
     // list is memory the recording can use.
     std::vector<std::string>().swap(Options.fileSpecs);

@@ -10,8 +10,6 @@
 #include "platform/console.h"
 #include "records/options.h"
 
-char progressText[1024];
-
 namespace {
 
 // Redraws the progress line in place: back over the old text, then the new one, in one print call

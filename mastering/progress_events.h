@@ -4,8 +4,7 @@
 #include <imapi.h>
 #include <windows.h>
 
-// The progress line last drawn; emptied before each stretch of progress output.
-extern char progressText[1024];
+#include "records/progress_line.h"
 
 BOOL ConsoleCtrlHandler(DWORD controlType);
 

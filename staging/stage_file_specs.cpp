@@ -8,10 +8,9 @@
 #include <shlwapi.h>
 #include <windows.h>
 
-#include "mastering/failure_reporting.h"
-#include "mastering/progress_events.h"
 #include "platform/console.h"
 #include "records/options.h"
+#include "records/progress_line.h"
 #include "staging/selective_storage.h"
 
 namespace {
@@ -21,7 +20,7 @@ const int kFolderBufferLength = 4096;
 
 // The path in wide characters, allocated for the length of one iteration. Memory running out here
 // ends the run as any failed step does.
-LPWSTR WidenPath(const char* path) {
+LPWSTR WidenPath(const char* path, ExitOnFailureRule ExitOnFailure) {
     int length = MultiByteToWideChar(CP_THREAD_ACP, 0, path, -1, nullptr, 0);
     if (length <= 0) ExitOnFailure(E_INVALIDARG);
     auto* wide = new (std::nothrow) WCHAR[length];
@@ -55,7 +54,8 @@ bool FitsFolderBuffer(LPCWSTR widePath) {
 // Hands one existing path to the Joliet format; false when its folder could not be opened, which
 // counts as a path that could not be added, so that a run whose paths all fail so records nothing.
 // `anyStaged` is set before AddData, which may stage part of a folder before it fails.
-bool StagePath(IJolietDiscMaster* joliet, LPCWSTR widePath, bool* anyStaged) {
+bool StagePath(IJolietDiscMaster* joliet, LPCWSTR widePath, bool* anyStaged,
+               ExitOnFailureRule ExitOnFailure) {
     CSelectiveStorage storage;
     storage.AddRef();  // the loop's reference, never released: the object ends with this scope
     WCHAR folder[kFolderBufferLength];
@@ -70,17 +70,17 @@ bool StagePath(IJolietDiscMaster* joliet, LPCWSTR widePath, bool* anyStaged) {
 
 }  // namespace
 
-bool StageFileSpecs(IJolietDiscMaster* joliet) {
+bool StageFileSpecs(IJolietDiscMaster* joliet, ExitOnFailureRule exitOnFailure) {
     bool anyStaged = false;
     for (const std::string& spec : Options.fileSpecs) {
         const char* path = spec.c_str();
         ConsolePrintf("Adding %s\n", path);
         progressText[0] = '\0';
-        LPWSTR widePath = WidenPath(path);
+        LPWSTR widePath = WidenPath(path, exitOnFailure);
         if (GetFileAttributesA(path) == INVALID_FILE_ATTRIBUTES || !SurvivesWidening(spec, widePath) ||
             !FitsFolderBuffer(widePath)) {
             ReportUnableToAdd(path);
-        } else if (!StagePath(joliet, widePath, &anyStaged)) {
+        } else if (!StagePath(joliet, widePath, &anyStaged, exitOnFailure)) {
             ReportUnableToAdd(path);
         }
         delete[] widePath;

@@ -4,9 +4,9 @@
 
 #include <imapi.h>
 
-#include "platform/imapi/class_factory.h"
+#include "platform/imapi/com/class_factory.h"
 #include "platform/imapi/imapi_service.h"
-#include "platform/imapi/iso_library.h"
+#include "platform/imapi/iso/iso_library.h"
 #include "platform/service_table.h"
 
 void RegisterDiscMasteringEngine() {

@@ -17,7 +17,7 @@
 #include "support/stub_storage.h"
 #include "support/stub_stream.h"
 #include "platform/file_system_path.h"
-#include "platform/imapi/memory_stream.h"
+#include "platform/imapi/com/memory_stream.h"
 #include "platform/imapi/recorder_device.h"
 
 class FakeDevice : public RecorderDevice {

@@ -8,9 +8,9 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/imapi/disc_master.h"
-#include "platform/imapi/property_values.h"
-#include "platform/imapi/recorder_list.h"
+#include "platform/imapi/com/disc_master.h"
+#include "platform/imapi/com/property_values.h"
+#include "platform/imapi/com/recorder_list.h"
 #include "support/child_process.h"
 #include "support/temp_dir.h"
 

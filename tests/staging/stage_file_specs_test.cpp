@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "mastering/failure_reporting.h"
 #include "platform/console.h"
 #include "records/options.h"
 #include "staging/stage_file_specs.h"
@@ -26,7 +27,7 @@ StagingRun Stage(WalkingJoliet* joliet, const std::vector<std::string>& paths) {
     Options.fileSpecs = paths;
     strcpy(progressText, "Adding: 99% done");
     ConsoleCaptureBegin();
-    bool anyStaged = StageFileSpecs(joliet);
+    bool anyStaged = StageFileSpecs(joliet, ExitOnFailure);
     return {anyStaged, ConsoleCaptureEnd()};
 }
 
@@ -138,7 +139,7 @@ TEST(StageFileSpecs, ReportsAPathWhoseFolderCannotBeOpened) {
         if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) return 99;
         WalkingJoliet joliet;
         Options.fileSpecs = {file};
-        bool anyStaged = StageFileSpecs(&joliet);
+        bool anyStaged = StageFileSpecs(&joliet, ExitOnFailure);
         return (anyStaged ? 1 : 0) + (RunState.addFailed ? 2 : 0) + (joliet.calls.empty() ? 4 : 0);
     });
     EXPECT_EQ(result.wholeStatus, 2 + 4);
@@ -153,7 +154,7 @@ TEST(StageFileSpecs, AFailedAddDataEndsTheRunWithItsResult) {
         WalkingJoliet joliet;
         joliet.result = IMAPI_E_USERABORT;
         Options.fileSpecs = {first, second};
-        StageFileSpecs(&joliet);
+        StageFileSpecs(&joliet, ExitOnFailure);
         return 0;
     });
     EXPECT_EQ(result.wholeStatus, IMAPI_E_USERABORT);

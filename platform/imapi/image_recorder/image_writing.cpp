@@ -1,0 +1,114 @@
+// Writing a new image: the source's bytes go to a temporary image at their offsets, file runs are
+// copied in by the kernel (on a thread of their own) where the source hands them over, and only a
+// complete image is committed.
+#include <algorithm>
+#include <vector>
+
+#include "platform/imapi/image_recorder/image_file.h"
+#include "platform/imapi/image_recorder/run_copier.h"
+#include "platform/imapi/image_recorder/temporary_image.h"
+
+namespace {
+
+// Large reads keep the per-call cost of the image generator and of write(2) small.
+constexpr size_t kChunkBytes = 1u << 20;
+constexpr uint64_t kBlock = static_cast<uint64_t>(kImageBlockSize);
+
+class ImageWriting {
+public:
+    ImageWriting(ImageSource& source, TemporaryImage& image, const WriteProgress& progress)
+        : source_(source), image_(image), progress_(progress), size_(source.Size()), buffer_(kChunkBytes) {}
+
+    HRESULT Run() {
+        HRESULT hr = Produce();
+        if (SUCCEEDED(hr)) hr = copier_.Finish([this] { return Report(size_); });
+        if (copier_.SourceFailed()) source_.FileRunFailed();
+        if (FAILED(hr)) return hr;
+        if (Report(size_)) return IMAPI_E_USERABORT;
+        // The image may end in a run's zeros, which are never written.
+        return image_.SetSize(size_);
+    }
+
+private:
+    HRESULT Produce() {
+        while (offset_ < size_) {
+            if (Report(offset_)) return IMAPI_E_USERABORT;
+            HRESULT hr = copier_.Failure();
+            if (FAILED(hr)) return hr;
+            size_t count = 0;
+            if (!FillChunk(&count)) return IMAPI_E_FILEACCESS;  // the source reports why
+            hr = PlaceChunk(count);
+            if (FAILED(hr)) return hr;
+            offset_ += count;
+        }
+        return S_OK;
+    }
+
+    // Bytes of runs still being copied are not done yet; what is reported only ever grows.
+    bool Report(uint64_t through) {
+        const uint64_t pending = copier_.Outstanding();
+        const uint64_t done = through > pending ? through - pending : 0;
+        reported_ = std::max(reported_, done);
+        return progress_(static_cast<int64_t>(reported_ / kBlock), static_cast<int64_t>(size_ / kBlock));
+    }
+
+    // Reads a chunk of whole blocks (the image is made of them), so that each block can be looked at.
+    bool FillChunk(size_t* filled) {
+        const size_t wanted = static_cast<size_t>(std::min<uint64_t>(buffer_.size(), size_ - offset_));
+        *filled = 0;
+        while (*filled < wanted) {
+            int64_t count = source_.Read(buffer_.data() + *filled, wanted - *filled);
+            if (count <= 0) return false;
+            *filled += static_cast<size_t>(count);
+            if (*filled % kBlock == 0) break;
+        }
+        return true;
+    }
+
+    // Writes the chunk's own bytes and copies the runs that begin in it; the blocks of a run, which
+    // hold no file bytes, are passed over here and in the chunks that follow.
+    HRESULT PlaceChunk(size_t count) {
+        size_t at = static_cast<size_t>(std::min<uint64_t>(skip_, count));
+        skip_ -= at;
+        while (at < count) {
+            const size_t start = at;
+            FileRun run;
+            bool found = false;
+            while (at < count && !(found = source_.TakeFileRun(buffer_.data() + at, &run))) at += kBlock;
+            at = std::min(at, count);
+            if (at > start) {
+                HRESULT hr = image_.WriteAt(buffer_.data() + start, at - start, offset_ + start);
+                if (FAILED(hr)) return hr;
+            }
+            if (!found) break;
+            const uint64_t runBytes = run.Blocks() * kBlock;
+            HRESULT hr = copier_.Add(std::move(run), offset_ + at, [&] { return Report(offset_ + at); });
+            if (FAILED(hr)) return hr;
+            const size_t here = static_cast<size_t>(std::min<uint64_t>(runBytes, count - at));
+            at += here;
+            skip_ = runBytes - here;
+        }
+        return S_OK;
+    }
+
+    ImageSource& source_;
+    TemporaryImage& image_;
+    const WriteProgress& progress_;
+    const uint64_t size_;
+    std::vector<uint8_t> buffer_;
+    RunCopier copier_{image_};
+    uint64_t offset_ = 0;  // where the chunk in the buffer belongs in the image
+    uint64_t skip_ = 0;    // bytes of a run still to come from the source, to be passed over
+    uint64_t reported_ = 0;
+};
+
+}  // namespace
+
+HRESULT WriteImageFile(ImageHold& hold, ImageSource& source, const WriteProgress& progress) {
+    RemoveAbandonedTemporaryImages(hold);
+    TemporaryImage image(hold);
+    HRESULT hr = image.Create();
+    if (SUCCEEDED(hr)) hr = ImageWriting(source, image, progress).Run();
+    if (SUCCEEDED(hr)) hr = image.Commit(hold);
+    return hr;
+}

@@ -1,0 +1,104 @@
+#include "platform/imapi/image_recorder/run_copier.h"
+
+#include <chrono>
+
+#include "platform/imapi/image_recorder/file_run_copy.h"
+
+namespace {
+
+// Each waiting run holds its file open.
+constexpr size_t kMostQueuedRuns = 16;
+// How often a waiting caller looks for a cancel.
+constexpr auto kCancelPoll = std::chrono::milliseconds(20);
+
+}  // namespace
+
+RunCopier::RunCopier(TemporaryImage& image) : image_(image), worker_([this] { Work(); }) {}
+
+RunCopier::~RunCopier() {
+    {
+        std::lock_guard<std::mutex> hold(lock_);
+        stop_ = true;
+    }
+    changed_.notify_all();
+    worker_.join();
+}
+
+void RunCopier::Work() {
+    std::unique_lock<std::mutex> hold(lock_);
+    for (;;) {
+        changed_.wait(hold, [this] { return stop_ || !queue_.empty(); });
+        if (stop_) return;
+        Queued next = std::move(queue_.front());
+        queue_.pop_front();
+        copying_ = true;
+        hold.unlock();
+        uint64_t counted = 0;
+        bool sourceFailed = false;
+        HRESULT hr = CopyFileRun(
+            next.run, image_, next.at,
+            [&](uint64_t copied) {
+                std::lock_guard<std::mutex> step(lock_);
+                outstanding_ -= copied - counted;
+                counted = copied;
+                return stop_;
+            },
+            &sourceFailed);
+        hold.lock();
+        outstanding_ -= next.run.Size() - counted;
+        copying_ = false;
+        if (FAILED(hr) && SUCCEEDED(failure_)) {
+            failure_ = hr;
+            sourceFailed_ = sourceFailed;
+        }
+        if (FAILED(hr)) stop_ = true;
+        changed_.notify_all();
+    }
+}
+
+HRESULT RunCopier::WaitUntil(const std::function<bool()>& done, const Cancelled& cancelled) {
+    std::unique_lock<std::mutex> hold(lock_);
+    while (!done() && !stop_) {
+        if (changed_.wait_for(hold, kCancelPoll, done)) break;
+        hold.unlock();
+        bool cancel = cancelled();
+        hold.lock();
+        if (cancel) {
+            stop_ = true;
+            changed_.notify_all();
+            return IMAPI_E_USERABORT;
+        }
+    }
+    return stop_ && SUCCEEDED(failure_) ? IMAPI_E_USERABORT : failure_;
+}
+
+HRESULT RunCopier::Add(FileRun run, uint64_t at, const Cancelled& cancelled) {
+    HRESULT hr = WaitUntil([this] { return queue_.size() < kMostQueuedRuns; }, cancelled);
+    if (FAILED(hr)) return hr;
+    {
+        std::lock_guard<std::mutex> hold(lock_);
+        outstanding_ += run.Size();
+        queue_.push_back(Queued{std::move(run), at});
+    }
+    changed_.notify_all();
+    return S_OK;
+}
+
+HRESULT RunCopier::Finish(const Cancelled& cancelled) {
+    return WaitUntil([this] { return queue_.empty() && !copying_; }, cancelled);
+}
+
+uint64_t RunCopier::Outstanding() {
+    std::lock_guard<std::mutex> hold(lock_);
+    return outstanding_;
+}
+
+HRESULT RunCopier::Failure() {
+    std::lock_guard<std::mutex> hold(lock_);
+    return failure_;
+}
+
+bool RunCopier::SourceFailed() {
+    std::lock_guard<std::mutex> hold(lock_);
+    return sourceFailed_;
+}

@@ -1,0 +1,175 @@
+#include "platform/imapi/image_recorder/temporary_image.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/random.h>
+#include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <vector>
+
+#include "platform/imapi/image_recorder/image_hold.h"
+
+namespace {
+
+constexpr size_t kSuffixLength = 6;
+constexpr int kNameAttempts = 100;
+
+std::string TemporaryPrefix(const std::string& imageName) { return "." + imageName + ".partial-"; }
+
+bool IsTemporaryName(const std::string& entry, const std::string& prefix) {
+    return entry.size() == prefix.size() + kSuffixLength && entry.compare(0, prefix.size(), prefix) == 0;
+}
+
+std::string RandomSuffix() {
+    static const char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    unsigned char bytes[kSuffixLength];
+    if (getrandom(bytes, sizeof bytes, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof bytes)) {
+        struct timespec now;
+        clock_gettime(CLOCK_MONOTONIC, &now);
+        unsigned long long mix = static_cast<unsigned long long>(now.tv_nsec) * 2654435761u ^ getpid();
+        for (unsigned char& byte : bytes) byte = static_cast<unsigned char>(mix >>= 5);
+    }
+    std::string suffix;
+    for (unsigned char byte : bytes) suffix += kAlphabet[byte % (sizeof kAlphabet - 1)];
+    return suffix;
+}
+
+bool WriteAll(int fd, const uint8_t* bytes, size_t size, uint64_t offset) {
+    while (size > 0) {
+        ssize_t written = pwrite(fd, bytes, size, static_cast<off_t>(offset));
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0) {
+            if (written == 0) errno = EIO;
+            return false;
+        }
+        bytes += written;
+        size -= static_cast<size_t>(written);
+        offset += static_cast<uint64_t>(written);
+    }
+    return true;
+}
+
+// A temporary image of this user that no live run holds locked was left by a killed one.
+void RemoveIfAbandoned(int folder, const std::string& name) {
+    struct stat named, opened;
+    if (fstatat(folder, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0) return;
+    if (!S_ISREG(named.st_mode) || named.st_uid != geteuid()) return;
+    int fd = openat(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return;
+    if (flock(fd, LOCK_EX | LOCK_NB) == 0 && fstat(fd, &opened) == 0 &&
+        fstatat(folder, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 && opened.st_dev == named.st_dev &&
+        opened.st_ino == named.st_ino)
+        unlinkat(folder, name.c_str(), 0);
+    close(fd);
+}
+
+}  // namespace
+
+TemporaryImage::~TemporaryImage() {
+    if (fd_ >= 0) close(fd_);
+    if (!name_.empty()) unlinkat(hold_.Folder(), name_.c_str(), 0);
+}
+
+std::string TemporaryImage::Describe() const { return "the new image for " + hold_.Path(); }
+
+HRESULT TemporaryImage::Create() {
+    bool unsupported = false;
+    HRESULT hr = CreateUnnamed(&unsupported);
+    return unsupported ? CreateNamed() : hr;
+}
+
+HRESULT TemporaryImage::CreateUnnamed(bool* unsupported) {
+    fd_ = openat(hold_.Folder(), ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (fd_ >= 0) return S_OK;
+    *unsupported = errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL;
+    if (*unsupported) return S_OK;
+    return ReportImageFailure("cannot create an image in " + hold_.FolderPath(), errno);
+}
+
+HRESULT TemporaryImage::CreateNamed() {
+    for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
+        std::string name = TemporaryPrefix(hold_.Name()) + RandomSuffix();
+        fd_ = openat(hold_.Folder(), name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd_ >= 0) {
+            name_ = name;
+            flock(fd_, LOCK_EX | LOCK_NB);  // marks it as live for RemoveAbandonedTemporaryImages
+            return S_OK;
+        }
+        if (errno != EEXIST) break;
+    }
+    return ReportImageFailure("cannot create an image in " + hold_.FolderPath(), errno);
+}
+
+HRESULT TemporaryImage::WriteAt(const uint8_t* bytes, size_t size, uint64_t offset) {
+    if (!WriteAll(fd_, bytes, size, offset)) return ReportImageFailure("cannot write " + Describe(), errno);
+    Wrote(offset, size);
+    return S_OK;
+}
+
+// Starts writing back what is done while the next part is produced, so that the final fsync has
+// little left to wait for.
+void TemporaryImage::Wrote(uint64_t offset, uint64_t size) {
+    sync_file_range(fd_, static_cast<off_t>(offset), static_cast<off_t>(size), SYNC_FILE_RANGE_WRITE);
+}
+
+HRESULT TemporaryImage::SetSize(uint64_t size) {
+    if (ftruncate(fd_, static_cast<off_t>(size)) != 0) return ReportImageFailure("cannot write " + Describe(), errno);
+    return S_OK;
+}
+
+// The unnamed file is linked in through /proc (which needs no privilege), or by its descriptor
+// where /proc is not mounted.
+HRESULT TemporaryImage::GiveName() {
+    std::string self = "/proc/self/fd/" + std::to_string(fd_);
+    for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
+        std::string name = TemporaryPrefix(hold_.Name()) + RandomSuffix();
+        int result = linkat(AT_FDCWD, self.c_str(), hold_.Folder(), name.c_str(), AT_SYMLINK_FOLLOW);
+        if (result != 0 && errno == ENOENT) result = linkat(fd_, "", hold_.Folder(), name.c_str(), AT_EMPTY_PATH);
+        if (result == 0) {
+            name_ = name;
+            return S_OK;
+        }
+        if (errno != EEXIST) break;
+    }
+    return ReportImageFailure("cannot put " + Describe() + " in place", errno);
+}
+
+HRESULT TemporaryImage::Commit(ImageHold& hold) {
+    // Only the permission bits carry over: a new image is never setuid, setgid or sticky. A file
+    // system without modes keeps its own.
+    fchmod(fd_, hold.ImagePermissions());
+    if (fsync(fd_) != 0) return ReportImageFailure("cannot write " + Describe(), errno);
+    // Locked before it has a name, so that no other run takes the new image before this one is done.
+    flock(fd_, LOCK_EX | LOCK_NB);
+    if (name_.empty()) {
+        HRESULT hr = GiveName();
+        if (FAILED(hr)) return hr;
+    }
+    if (renameat(hold.Folder(), name_.c_str(), hold.Folder(), hold.Name().c_str()) != 0)
+        return ReportImageFailure("cannot replace " + hold.Path(), errno);
+    name_.clear();
+    hold.Adopt(fd_);
+    fd_ = -1;
+    return S_OK;
+}
+
+void RemoveAbandonedTemporaryImages(const ImageHold& hold) {
+    if (hold.Folder() < 0) return;
+    int listing = openat(hold.Folder(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (listing < 0) return;
+    DIR* folder = fdopendir(listing);
+    if (folder == nullptr) {
+        close(listing);
+        return;
+    }
+    const std::string prefix = TemporaryPrefix(hold.Name());
+    std::vector<std::string> found;
+    while (dirent* entry = readdir(folder))
+        if (IsTemporaryName(entry->d_name, prefix)) found.push_back(entry->d_name);
+    closedir(folder);
+    for (const std::string& name : found) RemoveIfAbandoned(hold.Folder(), name);
+}

@@ -1,0 +1,143 @@
+#include "platform/imapi/iso/image_generator.h"
+
+#include <algorithm>
+#include <chrono>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <thread>
+
+#include "platform/diagnostics.h"
+#include "platform/imapi/iso/el_torito.h"
+#include "platform/imapi/iso/iso_errors.h"
+#include "platform/imapi/iso/iso_library.h"
+#include "platform/imapi/iso/joliet_names.h"
+#include "platform/imapi/iso/libisofs_api.h"
+#include "platform/imapi/iso/reader_attributes.h"
+
+namespace {
+
+constexpr size_t kFifoBlocks = 1024;  // 2 MB
+// The generator fills about a megabyte in this time.
+constexpr int kPollMicroseconds = 200;
+
+HRESULT FailWith(const std::string& what, int result) {
+    ReportIsoMessages();
+    ReportDiagnostic(what, IsoErrorText(result));
+    return ImapiErrorFromIso(result);
+}
+
+IsoWriteOpts* MakeWriteOptions() {
+    IsoWriteOpts* options = nullptr;
+    if (iso_write_opts_new(&options, 0) < 0) return nullptr;
+    // Level 3 keeps files of 4 GiB and more (in several extents) instead of refusing them.
+    iso_write_opts_set_iso_level(options, 3);
+    // Rock Ridge gives POSIX readers names, permissions and dates; Joliet serves Windows readers.
+    iso_write_opts_set_rockridge(options, 1);
+    iso_write_opts_set_joliet(options, 1);
+    // Nothing is dropped or cut: deep and long paths, names up to 103 characters, characters
+    // outside the basic plane, and names without a dot stay as they are.
+    iso_write_opts_set_allow_deep_paths(options, 1);
+    iso_write_opts_set_allow_longer_paths(options, 1);
+    iso_write_opts_set_joliet_longer_paths(options, 1);
+    iso_write_opts_set_joliet_long_names(options, 1);
+    iso_write_opts_set_joliet_utf16(options, 1);
+    iso_write_opts_set_no_force_dots(options, 2);
+    iso_write_opts_set_omit_version_numbers(options, 2);
+    // Directory records of both trees carry each entry's own modification time, not the burn's.
+    iso_write_opts_set_dir_rec_mtime(options, 3);
+    // A ring buffer several times larger than one read lets the generator run ahead while the
+    // recorder writes.
+    iso_write_opts_set_fifo_size(options, kFifoBlocks);
+    return options;
+}
+
+}  // namespace
+
+GeneratedImage::~GeneratedImage() {
+    if (source_) {
+        if (done_ < size_) Cancel();
+        if (--source_->refcount < 1) {
+            source_->free_data(source_);
+            free(source_);
+        }
+    }
+    if (fileRuns_) EndFileRuns();
+}
+
+bool GeneratedImage::TakeFileRun(const uint8_t* block, FileRun* run) {
+    return fileRuns_ && ::TakeFileRun(block, kFileRunMarkerBytes, run);
+}
+
+void GeneratedImage::Cancel() {
+    if (cancelled_ || !source_) return;
+    cancelled_ = true;
+    if (source_->version >= 1 && source_->cancel) source_->cancel(source_);
+}
+
+// libisofs adds to its ring buffer 2 KB at a time and wakes a waiting reader on each addition; a
+// reader that blocks on an empty buffer is woken (and its thread switched in) for every block.
+// Waiting here until a read's worth is ready lets each read take it in one go.
+void GeneratedImage::AwaitBytes(size_t wanted) {
+    for (;;) {
+        size_t capacity = 0;
+        size_t free = 0;
+        if (iso_ring_buffer_get_status(source_, &capacity, &free) != 1) return;  // ended: the read tells how
+        if (capacity - free >= std::min(wanted, capacity / 2)) return;
+        std::this_thread::sleep_for(std::chrono::microseconds(kPollMicroseconds));
+    }
+}
+
+int64_t GeneratedImage::Read(uint8_t* buffer, size_t size) {
+    if (done_ >= size_) return 0;
+    uint64_t wanted = size;
+    if (wanted > size_ - done_) wanted = size_ - done_;
+    if (wanted > (INT_MAX & ~2047)) wanted = INT_MAX & ~2047;
+    AwaitBytes(static_cast<size_t>(wanted));
+    int count = source_->read_xt(source_, buffer, static_cast<int>(wanted));
+    // libisofs shows a write it had to give up as an early end.
+    if (count <= 0) {
+        failed_ = true;
+        return -1;
+    }
+    done_ += static_cast<uint64_t>(count);
+    return count;
+}
+
+HRESULT StartImage(StagedTree& staged, const DiscLayout& layout, bool fileRuns,
+                   std::unique_ptr<GeneratedImage>* source) {
+    EnsureIsoLibrary();
+    ReportIsoMessages();
+    IsoImage* image = staged.Attach();
+    iso_image_set_volume_id(image, layout.volumeName.c_str());
+    if (layout.bootable) {
+        HRESULT hr = AddBootImage(image, layout);
+        if (FAILED(hr)) return hr;
+    }
+    // Sources may have changed since they were staged; the image must describe them as they are now.
+    int result = iso_image_update_sizes(image);
+    if (result < 0) return FailWith("cannot lay out the image", result);
+    SetReaderAttributes(iso_image_get_root(image));
+    ReportJolietRenames(image);
+    IsoWriteOpts* options = MakeWriteOptions();
+    if (!options) return E_OUTOFMEMORY;
+    // libisofs starts writing, and opening files, at once.
+    std::unique_ptr<GeneratedImage> created(new GeneratedImage());
+    created->fileRuns_ = fileRuns;
+    if (fileRuns) BeginFileRuns();
+    struct burn_source* burnSource = nullptr;
+    result = iso_image_create_burn_source(image, options, &burnSource);
+    iso_write_opts_free(options);
+    if (result < 0) return FailWith("cannot lay out the image", result);
+    created->source_ = burnSource;
+    created->size_ = static_cast<uint64_t>(burnSource->get_size(burnSource));
+    *source = std::move(created);
+    return S_OK;
+}
+
+void FinishImage(StagedTree& staged) {
+    IsoImage* image = staged.image();
+    RemoveBootImage(image);
+    staged.Detach();
+    ReportIsoMessages();
+}

@@ -1,0 +1,43 @@
+// The finished image as libisofs produces it, read in order for a recorder.
+#pragma once
+
+#include <memory>
+
+#include <imapi.h>
+
+#include "platform/imapi/iso/disc_layout.h"
+#include "platform/imapi/recorder_device.h"
+#include "platform/imapi/iso/staged_tree.h"
+
+class GeneratedImage : public ImageSource {
+public:
+    ~GeneratedImage() override;
+    uint64_t Size() const override { return size_; }
+    int64_t Read(uint8_t* buffer, size_t size) override;
+    bool TakeFileRun(const uint8_t* block, FileRun* run) override;
+    void FileRunFailed() override { failed_ = true; }
+
+    // True when libisofs ended the image early (a source vanished, shrank, grew or could not be read).
+    bool Failed() const { return failed_; }
+    // Stops the image generator (after a cancel or a recorder failure).
+    void Cancel();
+
+private:
+    void AwaitBytes(size_t wanted);
+
+    friend HRESULT StartImage(StagedTree& staged, const DiscLayout& layout, bool fileRuns,
+                              std::unique_ptr<GeneratedImage>* source);
+    struct burn_source* source_ = nullptr;
+    uint64_t size_ = 0;
+    uint64_t done_ = 0;
+    bool failed_ = false;
+    bool cancelled_ = false;
+    bool fileRuns_ = false;
+};
+
+// Lays out the staged tree with the disc's settings and starts producing the image. Boot image and
+// catalog are added for this recording only; FinishImage takes them away again. With `fileRuns`,
+// large files' bytes are left to the recorder (file_runs.h).
+HRESULT StartImage(StagedTree& staged, const DiscLayout& layout, bool fileRuns,
+                   std::unique_ptr<GeneratedImage>* source);
+void FinishImage(StagedTree& staged);

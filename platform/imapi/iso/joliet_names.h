@@ -1,0 +1,11 @@
+// The names the Joliet tree gives staged elements. libisofs writes characters Joliet cannot hold as
+// '_' and then numbers the names that came out alike ("a*b.txt" and "a?b.txt" become "a_b0.txt" and
+// "a_b1.txt"), without a word; the engine works the same names out beforehand to tell the user.
+#pragma once
+
+#include <string>
+
+#include "platform/imapi/iso/libisofs_api.h"
+
+// Reports each element whose name on the disc differs from its own, with the name it gets.
+void ReportJolietRenames(IsoImage* image);

@@ -1,0 +1,274 @@
+#include "platform/imapi/iso/source_file_stream.h"
+
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstddef>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <tuple>
+
+#include "platform/diagnostics.h"
+#include "platform/imapi/file_runs.h"
+
+// libisofs shows the layout of a stream to C only (one member is named `class`); this is the same
+// layout under names C++ accepts.
+struct iso_stream {
+    IsoStreamIface* iface;
+    int refcount;
+    void* data;
+};
+
+namespace {
+
+// A staged image may hold a hundred thousand files, so what a file keeps until the image is
+// written is small: the stream, its facts and its name (its folder's path is shared) or path in one
+// allocation; the span and reader exist only while libisofs has the file open, and the stream's
+// data pointer then points at them.
+struct Opened {
+    SourceSpan span;
+    SourceReader reader{span};
+    // Taken as a run (file_runs.h): what is read is the marker, then zeros.
+    bool run = false;
+    uint8_t marker[kFileRunMarkerBytes] = {};
+    uint64_t given = 0;
+};
+
+struct SourceFile {
+    uint64_t size = 0;
+    // A file of a shared folder, whose `path` then holds only its name and which is read whole; or
+    // any other file, read from `offset` (a range of the stash, or a whole file from 0).
+    union {
+        SharedFolderPath* folder;
+        uint64_t offset = 0;
+    };
+    // Known once the file has been looked at, so that two names for one file share its bytes on the
+    // disc, as libisofs does for files it reads itself.
+    uint64_t inode = 0;
+    uint32_t device = 0;  // major and minor numbers packed as the kernel keeps them, in 32 bits
+    uint32_t serial = 0;
+    bool inFolder = false;
+    bool wholeFile = true;
+    bool identified = false;
+    bool executable = false;  // any execute bit, as the file system showed it when last looked at
+    char path[1];  // the rest of the allocation holds the path (or name) and its terminating zero
+
+    ~SourceFile() {
+        if (inFolder) ReleaseSharedFolderPath(folder);
+    }
+
+    std::string FullPath() const {
+        if (!inFolder) return path;
+        if (!folder->path.empty() && folder->path.back() == '/') return folder->path + path;
+        return folder->path + "/" + path;
+    }
+
+    SourceSpan Span() const {
+        SourceSpan span;
+        span.path = FullPath();
+        span.offset = inFolder ? 0 : offset;
+        span.size = size;
+        span.wholeFile = wholeFile;
+        return span;
+    }
+};
+
+// The stream and its file in one block, which libisofs frees with free() once FreeSource has run.
+struct StreamBlock {
+    IsoStream stream;
+    SourceFile file;
+};
+
+IsoStream* MakeStream(const std::string& path, IsoStreamIface* iface) {
+    // Never less than the whole structure, which its constructor writes, for names shorter than its padding.
+    const size_t fileBytes = std::max(sizeof(SourceFile), offsetof(SourceFile, path) + path.size() + 1);
+    void* memory = malloc(offsetof(StreamBlock, file) + fileBytes);
+    if (!memory) return nullptr;
+    auto* block = static_cast<StreamBlock*>(memory);
+    SourceFile* file = new (&block->file) SourceFile();
+    memcpy(file->path, path.c_str(), path.size() + 1);
+    file->serial = static_cast<uint32_t>(serial_id++);
+    block->stream.iface = iface;
+    block->stream.refcount = 1;
+    block->stream.data = nullptr;  // the file while it is open (Opened)
+    return &block->stream;
+}
+
+SourceFile* FileOf(IsoStream* stream) {
+    return reinterpret_cast<SourceFile*>(reinterpret_cast<char*>(stream) + offsetof(StreamBlock, file));
+}
+
+Opened* OpenedOf(IsoStream* stream) { return static_cast<Opened*>(stream->data); }
+
+void Forget(IsoStream* stream) {
+    delete OpenedOf(stream);
+    stream->data = nullptr;
+}
+
+int IsoErrorFromErrno(int error) {
+    switch (error) {
+        case ENOENT:
+        case ENOTDIR:
+            return static_cast<int>(ISO_FILE_DOESNT_EXIST);
+        case EACCES:
+        case EPERM:
+            return static_cast<int>(ISO_FILE_ACCESS_DENIED);
+        default:
+            return static_cast<int>(ISO_FILE_ERROR);
+    }
+}
+
+// A large file, when the recorder moves files itself, is checked now and handed over as a run.
+bool OpenAsRun(Opened& opened) {
+    int descriptor = opened.reader.OpenDescriptor();
+    if (descriptor < 0) return false;
+    const SourceSpan& span = opened.span;
+    opened.run = RegisterFileRun(FileRun(descriptor, span.path, span.offset, span.size, span.wholeFile), opened.marker);
+    return opened.run || opened.reader.Open();
+}
+
+int OpenSource(IsoStream* stream) {
+    SourceFile* file = FileOf(stream);
+    Forget(stream);
+    Opened* opened = new (std::nothrow) Opened{file->Span()};
+    if (!opened) return static_cast<int>(ISO_OUT_OF_MEM);
+    stream->data = opened;
+    if (WantsFileRun(file->size) ? OpenAsRun(*opened) : opened->reader.Open()) return 1;
+    Forget(stream);
+    return static_cast<int>(ISO_FILE_READ_ERROR);
+}
+
+int ReadRun(Opened& opened, void* buffer, size_t count) {
+    const uint64_t left = opened.span.size - opened.given;
+    if (count > left) count = static_cast<size_t>(left);
+    memset(buffer, 0, count);
+    if (opened.given < kFileRunMarkerBytes) {
+        size_t piece = std::min<size_t>(count, kFileRunMarkerBytes - static_cast<size_t>(opened.given));
+        memcpy(buffer, opened.marker + opened.given, piece);
+    }
+    opened.given += count;
+    return static_cast<int>(count);
+}
+
+int CloseSource(IsoStream* stream) {
+    Forget(stream);
+    return 1;
+}
+
+off_t SizeOfSource(IsoStream* stream) { return static_cast<off_t>(FileOf(stream)->size); }
+
+int ReadSource(IsoStream* stream, void* buffer, size_t count) {
+    Opened* opened = OpenedOf(stream);
+    if (!opened) return static_cast<int>(ISO_FILE_NOT_OPENED);
+    if (opened->run) return ReadRun(*opened, buffer, count);
+    int64_t read = opened->reader.Read(buffer, count);
+    return read < 0 ? static_cast<int>(ISO_FILE_READ_ERROR) : static_cast<int>(read);
+}
+
+int IsRepeatable(IsoStream*) { return 1; }
+
+void IdentifySource(IsoStream* stream, unsigned int* fsId, dev_t* deviceId, ino_t* inodeId) {
+    *fsId = 0;
+    *deviceId = 0;
+    *inodeId = FileOf(stream)->serial;
+}
+
+void FreeSource(IsoStream* stream) {
+    Forget(stream);
+    FileOf(stream)->~SourceFile();
+}
+
+IsoStream* NoInputStream(IsoStream*, int) { return nullptr; }
+
+// Identified files are ordered by identity; anything else is only ever equal to itself.
+int CompareSources(IsoStream* first, IsoStream* second) {
+    auto key = [](IsoStream* stream) {
+        const SourceFile* file = FileOf(stream);
+        if (file->identified) return std::make_tuple(0, static_cast<uint64_t>(file->device), file->inode);
+        return std::make_tuple(1, uint64_t{0}, static_cast<uint64_t>(reinterpret_cast<uintptr_t>(stream)));
+    };
+    auto a = key(first);
+    auto b = key(second);
+    return a < b ? -1 : b < a ? 1 : 0;
+}
+
+IsoStreamIface kSourceFileInterface = {
+    3,  // update_size, get_input_stream and cmp_ino; no clone_stream
+    {'u', 's', 'e', 'r'},
+    OpenSource,
+    CloseSource,
+    SizeOfSource,
+    ReadSource,
+    IsRepeatable,
+    IdentifySource,
+    FreeSource,
+    RefreshSourceFileStream,
+    NoInputStream,
+    CompareSources,
+    nullptr,
+};
+
+}  // namespace
+
+int NewSourceFileStream(const SourceSpan& span, IsoStream** stream) {
+    IsoStream* created = MakeStream(span.path, &kSourceFileInterface);
+    if (!created) return static_cast<int>(ISO_OUT_OF_MEM);
+    SourceFile* file = FileOf(created);
+    file->offset = span.offset;
+    file->size = span.size;
+    file->wholeFile = span.wholeFile;
+    *stream = created;
+    return 1;
+}
+
+int NewFolderFileStream(SharedFolderPath* folder, const std::string& name, uint64_t size, IsoStream** stream) {
+    IsoStream* created = MakeStream(name, &kSourceFileInterface);
+    if (!created) return static_cast<int>(ISO_OUT_OF_MEM);
+    SourceFile* file = FileOf(created);
+    file->size = size;
+    file->folder = folder;
+    file->inFolder = true;
+    folder->references.fetch_add(1, std::memory_order_relaxed);
+    *stream = created;
+    return 1;
+}
+
+SharedFolderPath* NewSharedFolderPath(const std::string& path) {
+    auto* folder = new SharedFolderPath;
+    folder->path = path;
+    return folder;
+}
+
+void ReleaseSharedFolderPath(SharedFolderPath* folder) {
+    if (folder->references.fetch_sub(1, std::memory_order_acq_rel) == 1) delete folder;
+}
+
+int RefreshSourceFileStream(IsoStream* stream) {
+    SourceFile* file = FileOf(stream);
+    if (!file->wholeFile) return 1;  // a range of the stash keeps its size
+    struct stat info;
+    const std::string path = file->FullPath();
+    if (stat(path.c_str(), &info) != 0) {
+        int error = errno;
+        ReportDiagnostic("cannot read " + path, ErrnoText(error));
+        return IsoErrorFromErrno(error);
+    }
+    if (!S_ISREG(info.st_mode)) {
+        ReportDiagnostic("cannot read " + path, "not a regular file");
+        return static_cast<int>(S_ISDIR(info.st_mode) ? ISO_FILE_IS_DIR : ISO_FILE_ERROR);
+    }
+    file->size = static_cast<uint64_t>(info.st_size);
+    file->device = (major(info.st_dev) << 20) | (minor(info.st_dev) & 0xfffff);
+    file->inode = static_cast<uint64_t>(info.st_ino);
+    file->identified = true;
+    file->executable = (info.st_mode & (S_IXUSR | S_IXGRP | S_IXOTH)) != 0;
+    return 1;
+}
+
+bool IsSourceFileStream(IsoStream* stream) { return stream && stream->iface == &kSourceFileInterface; }
+
+bool IsExecutableSourceFile(IsoStream* stream) { return IsSourceFileStream(stream) && FileOf(stream)->executable; }

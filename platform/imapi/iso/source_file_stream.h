@@ -1,0 +1,36 @@
+// A staged file's contents as libisofs sees them: a stream of our own that reads the source only
+// when the image is written, through a SourceReader (large reads, strict checks), and holds its
+// reader and buffer only while libisofs has it open, so staging costs no memory per file beyond
+// where the bytes are.
+#pragma once
+
+#include <atomic>
+#include <string>
+
+#include "platform/imapi/iso/libisofs_api.h"
+#include "platform/imapi/iso/source_reader.h"
+
+// The path of a folder whose files are staged, held once for all their streams.
+struct SharedFolderPath {
+    std::atomic<int> references{1};
+    std::string path;
+};
+SharedFolderPath* NewSharedFolderPath(const std::string& path);
+void ReleaseSharedFolderPath(SharedFolderPath* folder);
+
+// A new stream with one reference for the caller. A whole file reports `span.size` until
+// RefreshSourceFileStream (which iso_image_update_sizes calls for each file) reads the file again.
+int NewSourceFileStream(const SourceSpan& span, IsoStream** stream);
+// The same for the whole file `name` in `folder` (which the stream keeps a reference to).
+int NewFolderFileStream(SharedFolderPath* folder, const std::string& name, uint64_t size, IsoStream** stream);
+
+// Reads a whole file's size from the file system now. Answers 1, or a libisofs error code with a
+// diagnostic that names the file when it is gone, unreadable or no longer a regular file.
+int RefreshSourceFileStream(IsoStream* stream);
+
+// Whether libisofs's stream is one of ours.
+bool IsSourceFileStream(IsoStream* stream);
+
+// Whether the stream is one of ours over a whole file that had an execute bit when
+// RefreshSourceFileStream last looked at it.
+bool IsExecutableSourceFile(IsoStream* stream);

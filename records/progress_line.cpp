@@ -1,0 +1,3 @@
+#include "records/progress_line.h"
+
+char progressText[1024];
