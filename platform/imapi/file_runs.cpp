@@ -1,115 +1,109 @@
 #include "platform/imapi/file_runs.h"
 
-#include <sys/random.h>
-#include <time.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
-#include <map>
-#include <mutex>
+
+#include "platform/diagnostics.h"
+#include "platform/imapi/system_io.h"
 
 namespace {
 
-constexpr size_t kKeyBytes = 16;
-
-// Streams register from libisofs's writing thread, the recorder takes runs on its own.
-struct Ledger {
-    std::mutex lock;
-    bool active = false;
-    uint8_t key[kKeyBytes] = {};
-    uint64_t nextNumber = 0;
-    std::map<uint64_t, FileRun> runs;
-};
-
-Ledger& TheLedger() {
-    static Ledger* ledger = new Ledger;  // never destroyed: a late stream may still ask
-    return *ledger;
-}
-
-void DrawKey(uint8_t* key) {
-    size_t got = 0;
-    while (got < kKeyBytes) {
-        ssize_t count = getrandom(key + got, kKeyBytes - got, 0);
-        if (count <= 0) break;
-        got += static_cast<size_t>(count);
-    }
-    if (got == kKeyBytes) return;
-    // No random source: a key no file is built to match is still very unlikely to occur.
-    struct timespec now;
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    uint64_t mix = static_cast<uint64_t>(now.tv_nsec) ^ (static_cast<uint64_t>(now.tv_sec) << 32) ^
-                   static_cast<uint64_t>(getpid()) << 16;
-    for (size_t i = 0; i < kKeyBytes; ++i) {
-        mix = mix * 6364136223846793005ull + 1442695040888963407ull;
-        key[i] = static_cast<uint8_t>(mix >> 56);
-    }
-}
+// The one open ledger. Streams ask from libisofs's writing thread, which may still be ending while
+// the recording lets its ledger go, so every use holds the lock that closing takes too.
+std::mutex openLedgerLock;
+FileRunLedger* openLedger = nullptr;
 
 }  // namespace
 
-FileRun::~FileRun() {
-    if (descriptor_ >= 0) close(descriptor_);
+std::string FileChangeSince(int fd, const FileStamp& stamp) {
+    struct stat info;
+    if (fstat(fd, &info) != 0) return ErrnoText(errno);
+    const uint64_t size = static_cast<uint64_t>(info.st_size);
+    if (size != stamp.size)
+        return "its size changed from " + std::to_string(stamp.size) + " to " + std::to_string(size) +
+               " bytes while the disc was being recorded";
+    if (info.st_mtim.tv_sec != stamp.modified.tv_sec || info.st_mtim.tv_nsec != stamp.modified.tv_nsec)
+        return "it was modified while the disc was being recorded";
+    return std::string();
+}
+
+FileRun::~FileRun() { Close(); }
+
+void FileRun::Close() {
+    if (descriptor_ >= 0) {
+        close(descriptor_);
+        if (openRuns_) openRuns_->fetch_sub(1);
+    }
+    descriptor_ = -1;
+    openRuns_.reset();
 }
 
 FileRun::FileRun(FileRun&& other) noexcept { *this = std::move(other); }
 
 FileRun& FileRun::operator=(FileRun&& other) noexcept {
     if (this == &other) return *this;
-    if (descriptor_ >= 0) close(descriptor_);
+    Close();
     descriptor_ = other.descriptor_;
     other.descriptor_ = -1;
     path_ = std::move(other.path_);
     offset_ = other.offset_;
     size_ = other.size_;
     wholeFile_ = other.wholeFile_;
+    stamped_ = other.stamped_;
+    stamp_ = other.stamp_;
+    openRuns_ = std::move(other.openRuns_);
     return *this;
 }
 
-void BeginFileRuns() {
-    Ledger& ledger = TheLedger();
-    std::lock_guard<std::mutex> hold(ledger.lock);
-    ledger.runs.clear();
-    DrawKey(ledger.key);
-    ledger.active = true;
+FileRunLedger::FileRunLedger(size_t mostOpenRuns)
+    : mostOpenRuns_(mostOpenRuns), openRuns_(std::make_shared<std::atomic<size_t>>(0)) {
+    DrawRandomBytes(key_, kKeyBytes);
 }
 
-void EndFileRuns() {
-    Ledger& ledger = TheLedger();
-    std::map<uint64_t, FileRun> left;
-    {
-        std::lock_guard<std::mutex> hold(ledger.lock);
-        ledger.active = false;
-        left.swap(ledger.runs);
-    }
+std::unique_ptr<FileRunLedger> FileRunLedger::Open(size_t mostOpenRuns) {
+    std::lock_guard<std::mutex> hold(openLedgerLock);
+    if (openLedger) return nullptr;
+    std::unique_ptr<FileRunLedger> ledger(new FileRunLedger(mostOpenRuns));
+    openLedger = ledger.get();
+    return ledger;
 }
 
-bool WantsFileRun(uint64_t size) {
-    Ledger& ledger = TheLedger();
-    std::lock_guard<std::mutex> hold(ledger.lock);
-    return ledger.active && size >= kSmallestFileRun && ledger.runs.size() < kMostWaitingFileRuns;
+FileRunLedger::~FileRunLedger() {
+    std::lock_guard<std::mutex> hold(openLedgerLock);
+    if (openLedger == this) openLedger = nullptr;
 }
 
-bool RegisterFileRun(FileRun run, uint8_t marker[kFileRunMarkerBytes]) {
-    Ledger& ledger = TheLedger();
-    std::lock_guard<std::mutex> hold(ledger.lock);
-    if (!ledger.active) return false;
-    const uint64_t number = ledger.nextNumber++;
-    memcpy(marker, ledger.key, kKeyBytes);
-    memcpy(marker + kKeyBytes, &number, sizeof number);
-    ledger.runs.emplace(number, std::move(run));
+bool FileRunLedger::Take(const uint8_t* block, size_t size, FileRun* run) {
+    if (size < kFileRunMarkerBytes || memcmp(block, key_, kKeyBytes) != 0) return false;
+    uint64_t number = 0;
+    memcpy(&number, block + kKeyBytes, sizeof number);
+    std::lock_guard<std::mutex> hold(lock_);
+    auto found = runs_.find(number);
+    if (found == runs_.end()) return false;
+    *run = std::move(found->second);
+    runs_.erase(found);
     return true;
 }
 
-bool TakeFileRun(const uint8_t* block, size_t size, FileRun* run) {
-    if (size < kFileRunMarkerBytes) return false;
-    Ledger& ledger = TheLedger();
-    std::lock_guard<std::mutex> hold(ledger.lock);
-    if (!ledger.active || memcmp(block, ledger.key, kKeyBytes) != 0) return false;
-    uint64_t number = 0;
-    memcpy(&number, block + kKeyBytes, sizeof number);
-    auto found = ledger.runs.find(number);
-    if (found == ledger.runs.end()) return false;
-    *run = std::move(found->second);
-    ledger.runs.erase(found);
+bool WantsFileRun(uint64_t size) {
+    if (size < kSmallestFileRun) return false;
+    std::lock_guard<std::mutex> hold(openLedgerLock);
+    return openLedger && openLedger->openRuns_->load() < openLedger->mostOpenRuns_;
+}
+
+bool RegisterFileRun(FileRun run, uint8_t marker[kFileRunMarkerBytes]) {
+    std::lock_guard<std::mutex> hold(openLedgerLock);
+    FileRunLedger* ledger = openLedger;
+    if (!ledger || ledger->openRuns_->load() >= ledger->mostOpenRuns_) return false;
+    std::lock_guard<std::mutex> entry(ledger->lock_);
+    const uint64_t number = ledger->nextNumber_++;
+    memcpy(marker, ledger->key_, FileRunLedger::kKeyBytes);
+    memcpy(marker + FileRunLedger::kKeyBytes, &number, sizeof number);
+    ledger->openRuns_->fetch_add(1);
+    run.openRuns_ = ledger->openRuns_;
+    ledger->runs_.emplace(number, std::move(run));
     return true;
 }

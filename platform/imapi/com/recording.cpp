@@ -66,9 +66,13 @@ void ReportMessagesAfterSourceFailure() {
 LONG EstimatedPreparingSeconds(int64_t blocks) { return static_cast<LONG>(1 + blocks / 250000); }
 
 HRESULT WriteImage(MasteringSession& session, RecorderDevice& device, bool simulate, BurnProgress& progress) {
+    // A recorder that copies large files itself gets them through this recording's ledger, which
+    // outlives the image. A simulated recording reads every file, as a real one would, to find those
+    // that changed.
+    std::unique_ptr<FileRunLedger> ledger;
+    if (!simulate && device.CopiesFileRuns()) ledger = FileRunLedger::Open();
     std::unique_ptr<GeneratedImage> source;
-    // A simulated recording reads every file, as a real one would, to find those that changed.
-    HRESULT hr = StartImage(session.staged, session.joliet.layout(), !simulate && device.CopiesFileRuns(), &source);
+    HRESULT hr = StartImage(session.staged, session.joliet.layout(), ledger.get(), &source);
     if (SUCCEEDED(hr)) {
         WriteProgress report = [&progress](int64_t done, int64_t total) { return progress.Report(done, total); };
         hr = simulate ? DrainImage(*source, report) : device.Write(*source, report);

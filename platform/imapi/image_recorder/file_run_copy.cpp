@@ -9,6 +9,7 @@
 #include <new>
 
 #include "platform/diagnostics.h"
+#include "platform/imapi/system_io.h"
 #include "platform/imapi/image_recorder/image_hold.h"
 #include "platform/imapi/image_recorder/temporary_image.h"
 
@@ -40,7 +41,7 @@ public:
             if (FAILED(hr)) return hr;
             if (progress && progress(copied_)) return IMAPI_E_USERABORT;
         }
-        return CheckNotGrown();
+        return CheckUnchanged();
     }
 
 private:
@@ -84,8 +85,7 @@ private:
         uint64_t done = 0;
         while (done < step) {
             size_t wanted = static_cast<size_t>(std::min<uint64_t>(step - done, kFallbackBufferBytes));
-            ssize_t count = pread(run_.Descriptor(), buffer_.get(), wanted, static_cast<off_t>(run_.Offset() + copied_));
-            if (count < 0 && errno == EINTR) continue;
+            ssize_t count = PreadRetrying(run_.Descriptor(), buffer_.get(), wanted, run_.Offset() + copied_);
             if (count < 0) return SourceFailed(ErrnoText(errno));
             if (count == 0) return SourceFailed("the file became shorter while it was being recorded");
             HRESULT hr = image_.WriteAt(buffer_.get(), static_cast<size_t>(count), at_ + copied_);
@@ -96,14 +96,16 @@ private:
         return S_OK;
     }
 
-    // A whole file must end where the run does.
-    HRESULT CheckNotGrown() {
+    // A whole file must end where the run does, and still be the file that was opened: one
+    // rewritten while it was copied would land as a mix of two versions.
+    HRESULT CheckUnchanged() {
         if (!run_.WholeFile()) return S_OK;
+        if (run_.Stamped()) {
+            const std::string change = FileChangeSince(run_.Descriptor(), run_.Stamp());
+            return change.empty() ? S_OK : SourceFailed(change);
+        }
         uint8_t probe = 0;
-        ssize_t count;
-        do {
-            count = pread(run_.Descriptor(), &probe, 1, static_cast<off_t>(run_.Offset() + run_.Size()));
-        } while (count < 0 && errno == EINTR);
+        ssize_t count = PreadRetrying(run_.Descriptor(), &probe, 1, run_.Offset() + run_.Size());
         if (count < 0) return SourceFailed(ErrnoText(errno));
         if (count > 0) return SourceFailed("the file grew while it was being recorded");
         return S_OK;

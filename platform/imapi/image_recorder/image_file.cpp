@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/diagnostics.h"
+#include "platform/imapi/system_io.h"
 
 namespace {
 
@@ -17,10 +18,9 @@ HRESULT ZeroFill(int fd, off_t size, const std::string& path) {
     off_t done = 0;
     while (done < size) {
         size_t count = size - done < static_cast<off_t>(zeros.size()) ? static_cast<size_t>(size - done) : zeros.size();
-        ssize_t written = pwrite(fd, zeros.data(), count, done);
-        if (written < 0 && errno == EINTR) continue;
-        if (written <= 0) return ReportImageFailure("cannot erase " + path, written == 0 ? EIO : errno);
-        done += written;
+        if (!PwriteAll(fd, zeros.data(), count, static_cast<uint64_t>(done)))
+            return ReportImageFailure("cannot erase " + path, errno);
+        done += static_cast<off_t>(count);
     }
     if (fsync(fd) != 0) return ReportImageFailure("cannot erase " + path, errno);
     return S_OK;

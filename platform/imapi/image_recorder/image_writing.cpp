@@ -82,7 +82,7 @@ private:
             }
             if (!found) break;
             const uint64_t runBytes = run.Blocks() * kBlock;
-            HRESULT hr = copier_.Add(std::move(run), offset_ + at, [&] { return Report(offset_ + at); });
+            HRESULT hr = copier_.Add(std::move(run), offset_ + at);
             if (FAILED(hr)) return hr;
             const size_t here = static_cast<size_t>(std::min<uint64_t>(runBytes, count - at));
             at += here;

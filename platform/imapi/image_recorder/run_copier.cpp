@@ -6,8 +6,6 @@
 
 namespace {
 
-// Each waiting run holds its file open.
-constexpr size_t kMostQueuedRuns = 16;
 // How often a waiting caller looks for a cancel.
 constexpr auto kCancelPoll = std::chrono::milliseconds(20);
 
@@ -72,11 +70,10 @@ HRESULT RunCopier::WaitUntil(const std::function<bool()>& done, const Cancelled&
     return stop_ && SUCCEEDED(failure_) ? IMAPI_E_USERABORT : failure_;
 }
 
-HRESULT RunCopier::Add(FileRun run, uint64_t at, const Cancelled& cancelled) {
-    HRESULT hr = WaitUntil([this] { return queue_.size() < kMostQueuedRuns; }, cancelled);
-    if (FAILED(hr)) return hr;
+HRESULT RunCopier::Add(FileRun run, uint64_t at) {
     {
         std::lock_guard<std::mutex> hold(lock_);
+        if (stop_) return SUCCEEDED(failure_) ? IMAPI_E_USERABORT : failure_;
         outstanding_ += run.Size();
         queue_.push_back(Queued{std::move(run), at});
     }

@@ -26,9 +26,9 @@ public:
     RunCopier(const RunCopier&) = delete;
     RunCopier& operator=(const RunCopier&) = delete;
 
-    // Queues a run to be copied to `at`. Waits while many runs (each an open file) are queued.
-    // Answers the copying's failure, if there was one, or IMAPI_E_USERABORT when cancelled meanwhile.
-    HRESULT Add(FileRun run, uint64_t at, const Cancelled& cancelled);
+    // Queues a run to be copied to `at`; answers the copying's failure, if there was one. The queue
+    // needs no bound of its own: the ledger caps the run files open at once, queued ones included.
+    HRESULT Add(FileRun run, uint64_t at);
     // Bytes queued and not yet copied.
     uint64_t Outstanding();
     // The first failure so far (S_OK when none), and whether it was a file that changed.

@@ -3,7 +3,6 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
-#include <sys/random.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
@@ -12,6 +11,7 @@
 #include <vector>
 
 #include "platform/imapi/image_recorder/image_hold.h"
+#include "platform/imapi/system_io.h"
 
 namespace {
 
@@ -27,30 +27,10 @@ bool IsTemporaryName(const std::string& entry, const std::string& prefix) {
 std::string RandomSuffix() {
     static const char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
     unsigned char bytes[kSuffixLength];
-    if (getrandom(bytes, sizeof bytes, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof bytes)) {
-        struct timespec now;
-        clock_gettime(CLOCK_MONOTONIC, &now);
-        unsigned long long mix = static_cast<unsigned long long>(now.tv_nsec) * 2654435761u ^ getpid();
-        for (unsigned char& byte : bytes) byte = static_cast<unsigned char>(mix >>= 5);
-    }
+    DrawRandomBytes(bytes, sizeof bytes);
     std::string suffix;
     for (unsigned char byte : bytes) suffix += kAlphabet[byte % (sizeof kAlphabet - 1)];
     return suffix;
-}
-
-bool WriteAll(int fd, const uint8_t* bytes, size_t size, uint64_t offset) {
-    while (size > 0) {
-        ssize_t written = pwrite(fd, bytes, size, static_cast<off_t>(offset));
-        if (written < 0 && errno == EINTR) continue;
-        if (written <= 0) {
-            if (written == 0) errno = EIO;
-            return false;
-        }
-        bytes += written;
-        size -= static_cast<size_t>(written);
-        offset += static_cast<uint64_t>(written);
-    }
-    return true;
 }
 
 // A temporary image of this user that no live run holds locked was left by a killed one.
@@ -105,7 +85,7 @@ HRESULT TemporaryImage::CreateNamed() {
 }
 
 HRESULT TemporaryImage::WriteAt(const uint8_t* bytes, size_t size, uint64_t offset) {
-    if (!WriteAll(fd_, bytes, size, offset)) return ReportImageFailure("cannot write " + Describe(), errno);
+    if (!PwriteAll(fd_, bytes, size, offset)) return ReportImageFailure("cannot write " + Describe(), errno);
     Wrote(offset, size);
     return S_OK;
 }

@@ -62,11 +62,10 @@ GeneratedImage::~GeneratedImage() {
             free(source_);
         }
     }
-    if (fileRuns_) EndFileRuns();
 }
 
 bool GeneratedImage::TakeFileRun(const uint8_t* block, FileRun* run) {
-    return fileRuns_ && ::TakeFileRun(block, kFileRunMarkerBytes, run);
+    return ledger_ && ledger_->Take(block, kFileRunMarkerBytes, run);
 }
 
 void GeneratedImage::Cancel() {
@@ -104,7 +103,7 @@ int64_t GeneratedImage::Read(uint8_t* buffer, size_t size) {
     return count;
 }
 
-HRESULT StartImage(StagedTree& staged, const DiscLayout& layout, bool fileRuns,
+HRESULT StartImage(StagedTree& staged, const DiscLayout& layout, FileRunLedger* ledger,
                    std::unique_ptr<GeneratedImage>* source) {
     EnsureIsoLibrary();
     ReportIsoMessages();
@@ -123,8 +122,7 @@ HRESULT StartImage(StagedTree& staged, const DiscLayout& layout, bool fileRuns,
     if (!options) return E_OUTOFMEMORY;
     // libisofs starts writing, and opening files, at once.
     std::unique_ptr<GeneratedImage> created(new GeneratedImage());
-    created->fileRuns_ = fileRuns;
-    if (fileRuns) BeginFileRuns();
+    created->ledger_ = ledger;
     struct burn_source* burnSource = nullptr;
     result = iso_image_create_burn_source(image, options, &burnSource);
     iso_write_opts_free(options);

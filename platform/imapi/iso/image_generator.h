@@ -25,19 +25,19 @@ public:
 private:
     void AwaitBytes(size_t wanted);
 
-    friend HRESULT StartImage(StagedTree& staged, const DiscLayout& layout, bool fileRuns,
+    friend HRESULT StartImage(StagedTree& staged, const DiscLayout& layout, FileRunLedger* ledger,
                               std::unique_ptr<GeneratedImage>* source);
     struct burn_source* source_ = nullptr;
     uint64_t size_ = 0;
     uint64_t done_ = 0;
     bool failed_ = false;
     bool cancelled_ = false;
-    bool fileRuns_ = false;
+    FileRunLedger* ledger_ = nullptr;
 };
 
 // Lays out the staged tree with the disc's settings and starts producing the image. Boot image and
-// catalog are added for this recording only; FinishImage takes them away again. With `fileRuns`,
-// large files' bytes are left to the recorder (file_runs.h).
-HRESULT StartImage(StagedTree& staged, const DiscLayout& layout, bool fileRuns,
+// catalog are added for this recording only; FinishImage takes them away again. With a ledger (the
+// recording's, which outlives the image), large files' bytes are left to the recorder (file_runs.h).
+HRESULT StartImage(StagedTree& staged, const DiscLayout& layout, FileRunLedger* ledger,
                    std::unique_ptr<GeneratedImage>* source);
 void FinishImage(StagedTree& staged);

@@ -127,7 +127,9 @@ bool OpenAsRun(Opened& opened) {
     int descriptor = opened.reader.OpenDescriptor();
     if (descriptor < 0) return false;
     const SourceSpan& span = opened.span;
-    opened.run = RegisterFileRun(FileRun(descriptor, span.path, span.offset, span.size, span.wholeFile), opened.marker);
+    FileRun run(descriptor, span.path, span.offset, span.size, span.wholeFile);
+    if (span.wholeFile) run.SetStamp(opened.reader.Stamp());
+    opened.run = RegisterFileRun(std::move(run), opened.marker);
     return opened.run || opened.reader.Open();
 }
 

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "platform/diagnostics.h"
+#include "platform/imapi/system_io.h"
 
 namespace {
 
@@ -18,8 +19,7 @@ namespace {
 ssize_t ReadFully(int fd, uint8_t* buffer, size_t size, uint64_t offset, size_t expected) {
     size_t got = 0;
     while (got < size) {
-        ssize_t count = pread(fd, buffer + got, size - got, static_cast<off_t>(offset + got));
-        if (count < 0 && errno == EINTR) continue;
+        ssize_t count = PreadRetrying(fd, buffer + got, size - got, offset + got);
         if (count < 0) return -1;
         if (count == 0) break;
         got += static_cast<size_t>(count);
@@ -67,6 +67,8 @@ bool SourceReader::CheckFile() {
     // Reading a regular file never waits in the way O_NONBLOCK changes, so the flag stays.
     if (!S_ISREG(info.st_mode)) return Fail("no longer a regular file");
     const uint64_t found = static_cast<uint64_t>(info.st_size);
+    stamp_.size = found;
+    stamp_.modified = info.st_mtim;
     if (span_.wholeFile && found != span_.size)
         return Fail("its size changed from " + std::to_string(span_.size) + " to " + std::to_string(found) +
                     " bytes while the disc was being recorded");
@@ -97,7 +99,14 @@ bool SourceReader::Refill() {
     filled_ = wanted;
     taken_ = 0;
     readFromFile_ += wanted;
-    return true;
+    return readFromFile_ < span_.size || CheckUnchanged();
+}
+
+// Once the last byte is read, the file must still be the one that was opened.
+bool SourceReader::CheckUnchanged() {
+    if (!span_.wholeFile) return true;
+    const std::string change = FileChangeSince(fd_, stamp_);
+    return change.empty() || Fail(change);
 }
 
 // Files the system makes as they are read (/proc, /sys) tell a size of 0 and yet have contents. The

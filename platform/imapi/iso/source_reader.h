@@ -1,13 +1,17 @@
 // Reads one staged source for the image generator: large reads from the file, handed out in the
 // small pieces the generator asks for, and strict about the file. It must still hold exactly the
 // bytes the image was laid out with; a file that vanished, shrank, grew or cannot be read fails
-// the read with a diagnostic that names it, rather than letting the image carry zeros.
+// the read with a diagnostic that names it, rather than letting the image carry zeros. A whole
+// file must also keep its size and modification time from its opening until its last byte is
+// read: one rewritten meanwhile would land on the disc as a mix of two versions.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
+
+#include "platform/imapi/file_runs.h"
 
 // Where a staged file's bytes are: a whole file, or a range of a larger one (the stash).
 struct SourceSpan {
@@ -39,11 +43,14 @@ public:
     int64_t Read(void* buffer, size_t count);
     // Closes the file and gives the buffer back.
     void Close();
+    // The file as it was opened (a whole file's; a range of the stash has none).
+    const FileStamp& Stamp() const { return stamp_; }
 
 private:
     bool OpenAndCheck();
     bool CheckFile();
     bool Refill();
+    bool CheckUnchanged();
     void ReportContentsOfAnEmptyFile();
     bool Fail(const std::string& reason);
 
@@ -56,4 +63,5 @@ private:
     size_t taken_ = 0;
     uint64_t readFromFile_ = 0;  // bytes of the span read into the buffer so far
     uint64_t delivered_ = 0;
+    FileStamp stamp_;
 };

@@ -9,24 +9,13 @@
 
 #include "platform/diagnostics.h"
 #include "platform/imapi/error_mapping.h"
+#include "platform/imapi/system_io.h"
 
 namespace {
 
 std::string StashFolder() {
     const char* folder = getenv("TMPDIR");
     return folder && *folder ? folder : "/tmp";
-}
-
-bool WriteAll(int fd, const char* bytes, size_t size, uint64_t offset) {
-    while (size > 0) {
-        ssize_t written = pwrite(fd, bytes, size, static_cast<off_t>(offset));
-        if (written < 0 && errno == EINTR) continue;
-        if (written <= 0) return false;
-        bytes += written;
-        size -= static_cast<size_t>(written);
-        offset += static_cast<uint64_t>(written);
-    }
-    return true;
 }
 
 }  // namespace
@@ -65,7 +54,7 @@ HRESULT Stash::Append(IStream* stream, const std::string& name, StashedBytes* wh
             return IMAPI_E_FILEACCESS;
         }
         if (read == 0) break;
-        if (!WriteAll(fd_, buffer.data(), read, end_ + total)) {
+        if (!PwriteAll(fd_, buffer.data(), read, end_ + total)) {
             int error = errno;
             ReportDiagnostic("cannot write the stash file for " + name, ErrnoText(error));
             return error == ENOSPC ? IMAPI_E_NOTENOUGHDISKFORSTASH : ImapiErrorFromErrno(error);

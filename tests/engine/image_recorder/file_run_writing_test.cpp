@@ -1,6 +1,7 @@
 // The image recorder copying file runs: a source whose image holds marker blocks in place of some
 // files' bytes, and the recorder putting each file's bytes exactly there, in whatever way the kernel
-// allows between the two file systems, and refusing a file that changed after it was opened.
+// allows between the two file systems, and refusing a file that changed after it was opened: in size,
+// or rewritten in place.
 #include <fcntl.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -63,13 +64,18 @@ public:
     int taken = 0;
     int failed = 0;
 
+    // Hands the run over as the image generator does: the file opened, and a whole file stamped
+    // with its size and modification time then.
     bool TakeFileRun(const uint8_t* block, FileRun* run) override {
         if (memcmp(block, "RUN", 3) != 0) return false;
         const Run& found = runs_.at(std::stoul(reinterpret_cast<const char*>(block) + 3));
-        if (beforeCopy) beforeCopy(found);
         int fd = open(found.path.c_str(), O_RDONLY | O_CLOEXEC);
         EXPECT_LE(0, fd) << found.path;
         *run = FileRun(fd, found.path, found.offset, found.size, found.wholeFile);
+        struct stat info;
+        if (found.wholeFile && fstat(fd, &info) == 0)
+            run->SetStamp(FileStamp{static_cast<uint64_t>(info.st_size), info.st_mtim});
+        if (beforeCopy) beforeCopy(found);
         ++taken;
         return true;
     }
@@ -79,6 +85,37 @@ private:
     std::string expected_;
     std::vector<Run> runs_;
 };
+
+// A source file last modified a day ago, so that any write now changes its modification time
+// whatever the granularity of the file system's clock.
+void WriteAgedFile(const std::string& path, const std::string& contents) {
+    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    ASSERT_EQ(static_cast<ssize_t>(contents.size()), write(fd, contents.data(), contents.size()));
+    struct timespec day_ago[2] = {{time(nullptr) - 86400, 0}, {time(nullptr) - 86400, 0}};
+    futimens(fd, day_ago);
+    close(fd);
+}
+
+// Other bytes over the middle of the file, its size unchanged.
+void RewriteMiddle(const std::string& path) {
+    int fd = open(path.c_str(), O_WRONLY | O_CLOEXEC);
+    const std::string other(4096, '#');
+    EXPECT_EQ(static_cast<ssize_t>(other.size()), pwrite(fd, other.data(), other.size(), 5u << 20));
+    close(fd);
+}
+
+// Descriptors of this process open on files under `folder`.
+std::vector<std::string> OpenFilesUnder(const std::string& folder) {
+    std::vector<std::string> open;
+    for (const std::string& entry : FolderEntries("/proc/self/fd")) {
+        char target[4096];
+        ssize_t length = readlink(("/proc/self/fd/" + entry).c_str(), target, sizeof target - 1);
+        if (length <= 0) continue;
+        std::string path(target, static_cast<size_t>(length));
+        if (path.compare(0, folder.size() + 1, folder + "/") == 0) open.push_back(path);
+    }
+    return open;
+}
 
 WriteProgress NeverCancel() {
     return [](int64_t, int64_t) { return false; };
@@ -151,7 +188,8 @@ TEST(FileRunWriting, AFileChangedAfterItWasOpenedFailsTheWrite) {
     } cases[] = {
         {"shrank", [](const std::string& path) { truncate(path.c_str(), 100000); }, true, "became shorter"},
         {"emptied", [](const std::string& path) { truncate(path.c_str(), 0); }, true, "became shorter"},
-        {"grew", [](const std::string& path) { truncate(path.c_str(), 20u << 20); }, true, "grew"},
+        {"grew", [](const std::string& path) { truncate(path.c_str(), 20u << 20); }, true, "size changed"},
+        {"rewritten in place", RewriteMiddle, true, "modified while the disc was being recorded"},
         {"stash grew", [](const std::string& path) { truncate(path.c_str(), 20u << 20); }, false, nullptr},
     };
     TempDir dir, sources;
@@ -159,9 +197,7 @@ TEST(FileRunWriting, AFileChangedAfterItWasOpenedFailsTheWrite) {
         for (const Case& c : cases) {
             const std::string path = folder + "/changing-run.bin";
             const std::string contents = Pattern(10u << 20, 7);
-            int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-            ASSERT_EQ(static_cast<ssize_t>(contents.size()), write(fd, contents.data(), contents.size()));
-            close(fd);
+            WriteAgedFile(path, contents);
             RunSource source;
             source.AddBytes(Pattern(4 * kBlock, 8));
             source.AddRun({path, 0, contents.size(), c.wholeFile}, contents);
@@ -184,6 +220,33 @@ TEST(FileRunWriting, AFileChangedAfterItWasOpenedFailsTheWrite) {
             EXPECT_EQ(std::vector<std::string>{}, FolderEntries(dir.path())) << c.what;
         }
     }
+}
+
+// One run's file failing while others wait in the queue, their files open: the recording names only
+// that file, and every run file is closed when it ends.
+TEST(FileRunWriting, ARunFailingWhileOthersWaitClosesThemAll) {
+    TempDir dir, sources;
+    RunSource source;
+    std::vector<std::string> paths;
+    for (int i = 0; i < 6; ++i) {
+        const std::string contents = Pattern((i == 0 ? 30u << 20 : 1u << 20), 20 + i);
+        paths.push_back(sources.WriteFile("run" + std::to_string(i) + ".bin", contents));
+        source.AddRun({paths.back(), 0, contents.size(), true}, contents);
+        source.AddBytes(Pattern(kBlock, 30 + i));
+    }
+    source.beforeCopy = [&](const RunSource::Run& run) {
+        if (run.path == paths[0]) truncate(run.path.c_str(), 1000);
+    };
+    const std::string image = dir.path() + "/out.iso";
+    DiagnosticsCaptureBegin();
+    HRESULT hr = MakeImageRecorder(image)->Write(source, NeverCancel());
+    std::string diagnostics = DiagnosticsCaptureEnd();
+    EXPECT_EQ(IMAPI_E_FILEACCESS, hr);
+    EXPECT_EQ(1, source.failed);
+    EXPECT_NE(std::string::npos, diagnostics.find("cannot read " + paths[0])) << diagnostics;
+    for (size_t i = 1; i < paths.size(); ++i) EXPECT_EQ(std::string::npos, diagnostics.find(paths[i])) << diagnostics;
+    EXPECT_EQ(std::vector<std::string>{}, FolderEntries(dir.path()));
+    EXPECT_EQ(std::vector<std::string>{}, OpenFilesUnder(sources.path()));
 }
 
 TEST(FileRunWriting, ACancelDuringALongRunStopsItAndKeepsTheOldImage) {

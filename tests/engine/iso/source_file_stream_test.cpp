@@ -124,15 +124,17 @@ TEST_F(SourceFileStream, HandsLargeFilesOverAsRunsWhileRunsAreTaken) {
     IsoStream* smallStream = Make(dir.WriteFile("small.bin", small), small.size());
     IsoStream* rangeStream = Make(dir.WriteFile("stash", "x" + large + "tail"), large.size(), false, 1);
 
-    BeginFileRuns();
+    std::unique_ptr<FileRunLedger> ledger = FileRunLedger::Open();
+    ASSERT_TRUE(ledger);
     EXPECT_EQ(small, ReadThrough(smallStream));
     for (IsoStream* stream : {largeStream, rangeStream}) {
         std::string read = ReadThrough(stream);
         ASSERT_EQ(large.size(), read.size());
         EXPECT_EQ(std::string(read.size() - kFileRunMarkerBytes, '\0'), read.substr(kFileRunMarkerBytes));
         FileRun run;
-        ASSERT_TRUE(TakeFileRun(reinterpret_cast<const uint8_t*>(read.data()), read.size(), &run));
-        EXPECT_FALSE(TakeFileRun(reinterpret_cast<const uint8_t*>(read.data()), read.size(), &run));  // once only
+        ASSERT_TRUE(ledger->Take(reinterpret_cast<const uint8_t*>(read.data()), read.size(), &run));
+        EXPECT_FALSE(ledger->Take(reinterpret_cast<const uint8_t*>(read.data()), read.size(), &run));  // once only
+        EXPECT_EQ(stream == largeStream, run.Stamped());
         EXPECT_LE(0, run.Descriptor());
         EXPECT_EQ(large.size(), run.Size());
         EXPECT_EQ(stream == rangeStream ? 1u : 0u, run.Offset());
@@ -142,16 +144,15 @@ TEST_F(SourceFileStream, HandsLargeFilesOverAsRunsWhileRunsAreTaken) {
                   pread(run.Descriptor(), &first[0], first.size(), static_cast<off_t>(run.Offset())));
         EXPECT_EQ(large, first);
     }
-    EndFileRuns();
+    ledger.reset();
 
     EXPECT_EQ(large, ReadThrough(largeStream));
     // A file changed before it was opened is refused at once, as it is when read.
     truncate((dir.path() + "/large.bin").c_str(), 10);
-    BeginFileRuns();
+    ledger = FileRunLedger::Open();
     DiagnosticsCaptureBegin();
     EXPECT_EQ("<failed>", ReadThrough(largeStream));
     EXPECT_NE(std::string::npos, DiagnosticsCaptureEnd().find("size changed"));
-    EndFileRuns();
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // the file named) for a file that is gone, changed size or cannot be read.
 #include "platform/imapi/iso/source_reader.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -142,11 +143,23 @@ TEST(SourceReader, FailsWhenTheFileChangesWhileItIsRead) {
     } cases[] = {
         {"shrank", [](const std::string& path) { truncate(path.c_str(), kSmallChunk + 10); }, "became shorter"},
         {"grew", [](const std::string& path) { std::ofstream(path, std::ios::app) << "more"; }, "grew"},
+        // The same size, other bytes in a part not read yet: without a look at the file once it is
+        // read, the disc would hold a mix of the two versions.
+        {"rewritten in place",
+         [](const std::string& path) {
+             std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
+             file.seekp(2 * kSmallChunk);
+             file << "other bytes";
+         },
+         "modified while the disc was being recorded"},
     };
     for (const Case& c : cases) {
         TempDir dir;
         std::string bytes = Pattern(3 * kSmallChunk);
         SourceSpan span = WholeFile(dir.WriteFile("changing.bin", bytes), bytes.size());
+        // Last modified a day ago, so that the change shows whatever the file system clock's grain.
+        struct timespec dayAgo[2] = {{time(nullptr) - 86400, 0}, {time(nullptr) - 86400, 0}};
+        ASSERT_EQ(0, utimensat(AT_FDCWD, span.path.c_str(), dayAgo, 0));
         SourceReader reader(span, kSmallChunk);
         ASSERT_TRUE(reader.Open());
         std::string first(2048, '\0');
