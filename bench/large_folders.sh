@@ -11,6 +11,10 @@
 # stopped and shown as ">PEER_LIMIT". The load average is printed before and after: the figures mean
 # little on a busy machine.
 #
+# With NO_RUNS=<binary> (quarrend built with -DQUARREND_FILE_RUNS=OFF, where every file's bytes come
+# through the image generator), the tree's rows are repeated with that binary, to show what the
+# kernel copies of large files save.
+#
 #   bench/large_folders.sh QUARREND_BINARY [SIZES] [PEER_LIMIT]
 #   (SIZES defaults to "10000 30000 100000", PEER_LIMIT to 300; build quarrend as Release;
 #   TREE=no leaves out the 635 MB tree)
@@ -107,6 +111,10 @@ g=$(measure genisoimage -quiet -J -joliet-long -r -o "$mem/peer.iso" "$tree")
 x=$(measure xorriso -as mkisofs -quiet -J -joliet-long -r -o "$mem/peer.iso" "$tree")
 row "635 MB tree, image on tmpfs" "$q" "$g" "$x"
 rm -f "$mem/peer.iso"
+if [ -n "${NO_RUNS:-}" ]; then
+    q=$(quarrend=$NO_RUNS run_quarrend "$mem" 20004 "$tree")
+    row "635 MB tree, image on tmpfs, without runs" "$q" "$g" "$x"
+fi
 
 q=$(run_quarrend "$disk" 20004 "$tree")
 bytes=$(stat -c %s "$disk/out.iso")
@@ -115,6 +123,10 @@ rm -f "$disk/peer.iso"
 x=$(measure sh -c 'xorriso -as mkisofs -quiet -J -joliet-long -r -o "$1" "$2" && sync -d "$1"' sh "$disk/peer.iso" "$tree")
 rm -f "$disk/peer.iso"
 row "635 MB tree, image on disk (peers + sync -d)" "$q" "$g" "$x"
+if [ -n "${NO_RUNS:-}" ]; then
+    q=$(quarrend=$NO_RUNS run_quarrend "$disk" 20004 "$tree")
+    row "635 MB tree, image on disk, without runs" "$q" "$g" "$x"
+fi
 d=$(measure dd if=/dev/zero of="$disk/limit.img" bs=1M count=$((bytes >> 20)) conv=fdatasync status=none)
 echo "limit on disk: dd conv=fdatasync of $((bytes >> 20)) MiB: ${d% *} s"
 rm -f "$disk/limit.img"

@@ -40,7 +40,7 @@ public:
     HRESULT Write(ImageSource& source, const WriteProgress& progress) override {
         return WhileHeld(ImageHold::Mode::kUse, [&] { return WriteHeld(source, progress); });
     }
-    bool CopiesFileRuns() const override { return true; }
+    bool CopiesFileRuns() const override { return QUARREND_FILE_RUNS != 0; }
     HRESULT Eject() override { return S_OK; }
     LONG ClosingSeconds() const override { return 1; }
 

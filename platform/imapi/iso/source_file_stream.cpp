@@ -55,6 +55,9 @@ struct SourceFile {
     bool wholeFile = true;
     bool identified = false;
     bool executable = false;  // any execute bit, as the file system showed it when last looked at
+    // The modification time when last looked at, for a file read whole.
+    uint32_t modifiedNanoseconds = 0;
+    int64_t modifiedSeconds = 0;
     char path[1];  // the rest of the allocation holds the path (or name) and its terminating zero
 
     ~SourceFile() {
@@ -73,6 +76,10 @@ struct SourceFile {
         span.offset = inFolder ? 0 : offset;
         span.size = size;
         span.wholeFile = wholeFile;
+        span.stamped = identified && wholeFile;
+        span.stamp.size = size;
+        span.stamp.modified.tv_sec = static_cast<time_t>(modifiedSeconds);
+        span.stamp.modified.tv_nsec = static_cast<long>(modifiedNanoseconds);
         return span;
     }
 };
@@ -268,6 +275,8 @@ int RefreshSourceFileStream(IsoStream* stream) {
     file->inode = static_cast<uint64_t>(info.st_ino);
     file->identified = true;
     file->executable = (info.st_mode & (S_IXUSR | S_IXGRP | S_IXOTH)) != 0;
+    file->modifiedSeconds = static_cast<int64_t>(info.st_mtim.tv_sec);
+    file->modifiedNanoseconds = static_cast<uint32_t>(info.st_mtim.tv_nsec);
     return 1;
 }
 

@@ -24,8 +24,10 @@ int NewSourceFileStream(const SourceSpan& span, IsoStream** stream);
 // The same for the whole file `name` in `folder` (which the stream keeps a reference to).
 int NewFolderFileStream(SharedFolderPath* folder, const std::string& name, uint64_t size, IsoStream** stream);
 
-// Reads a whole file's size from the file system now. Answers 1, or a libisofs error code with a
-// diagnostic that names the file when it is gone, unreadable or no longer a regular file.
+// Reads a whole file's size, identity and modification time from the file system now (as the image
+// is laid out); the file must keep that size and time until its last byte is read. Answers 1, or a
+// libisofs error code with a diagnostic that names the file when it is gone, unreadable or no longer
+// a regular file.
 int RefreshSourceFileStream(IsoStream* stream);
 
 // Whether libisofs's stream is one of ours.

@@ -58,10 +58,15 @@ int SourceReader::OpenDescriptor() {
 }
 
 bool SourceReader::CheckFile() {
-    // A source replaced by a FIFO or a device since staging would block a plain open for ever:
-    // the type is checked on a descriptor opened without waiting.
+    // A source replaced by a FIFO or a device since staging would block a plain open for ever: it
+    // is opened without waiting, and its type checked now or by its reads (pread refuses a FIFO or
+    // a folder; a device that gives bytes gives more than the size, or fails the last look).
     fd_ = open(span_.path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd_ < 0) return Fail(ErrnoText(errno));
+    if (span_.stamped) {
+        stamp_ = span_.stamp;
+        return true;
+    }
     struct stat info;
     if (fstat(fd_, &info) != 0) return Fail(ErrnoText(errno));
     // Reading a regular file never waits in the way O_NONBLOCK changes, so the flag stays.
@@ -93,7 +98,7 @@ bool SourceReader::Refill() {
     const size_t wanted = static_cast<size_t>(std::min<uint64_t>(left, chunkBytes_));
     const size_t asked = wanted + (span_.wholeFile && wanted == left ? 1 : 0);
     ssize_t got = ReadFully(fd_, buffer_.get(), asked, span_.offset + readFromFile_, wanted);
-    if (got < 0) return Fail(ErrnoText(errno));
+    if (got < 0) return Fail(errno == ESPIPE || errno == EISDIR ? "no longer a regular file" : ErrnoText(errno));
     if (static_cast<size_t>(got) < wanted) return Fail("the file became shorter while it was being recorded");
     if (static_cast<size_t>(got) > wanted) return Fail("the file grew while it was being recorded");
     filled_ = wanted;

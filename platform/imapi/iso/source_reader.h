@@ -19,6 +19,10 @@ struct SourceSpan {
     uint64_t offset = 0;
     uint64_t size = 0;
     bool wholeFile = true;  // the span is the whole file, so the file's size must equal `size`
+    // A whole file's size and modification time when the image was laid out, if they were looked at
+    // then; otherwise they are taken when the file is opened.
+    bool stamped = false;
+    FileStamp stamp;
 };
 
 class SourceReader {
@@ -32,8 +36,9 @@ public:
     SourceReader(const SourceReader&) = delete;
     SourceReader& operator=(const SourceReader&) = delete;
 
-    // Opens the file and checks that it is a regular file of the expected size. False, with a
-    // diagnostic, when it is not.
+    // Opens the file and checks that it is a regular file of the expected size (a stamped span's
+    // file was looked at when the image was laid out: it is checked as it is read instead, which
+    // saves a system call per file). False, with a diagnostic, when it is not.
     bool Open();
     // Opens and checks as Open does, then hands the file over instead of reading it: the descriptor,
     // or -1 (with a diagnostic) when Open would fail.

@@ -3,9 +3,12 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -29,6 +32,29 @@ EntryKind KindOf(uint16_t mode) {
     return EntryKind::Device;
 }
 
+bool InOurGroups(gid_t group) {
+    static const std::vector<gid_t> groups = [] {
+        std::vector<gid_t> found(static_cast<size_t>(std::max(getgroups(0, nullptr), 0)));
+        int count = found.empty() ? 0 : getgroups(static_cast<int>(found.size()), found.data());
+        found.resize(static_cast<size_t>(std::max(count, 0)));
+        return found;
+    }();
+    return group == getegid() || std::find(groups.begin(), groups.end(), group) != groups.end();
+}
+
+// The class of the mode that applies to this process (owner, group or others) must grant reading,
+// and searching too for a folder.
+bool ModePermitsReading(const struct statx& info) {
+    const bool folder = S_ISDIR(info.stx_mode);
+    unsigned int bits = info.stx_mode;
+    if (info.stx_uid == geteuid())
+        bits >>= 6;
+    else if (InOurGroups(info.stx_gid))
+        bits >>= 3;
+    const unsigned int wanted = folder ? (S_IROTH | S_IXOTH) : S_IROTH;
+    return (bits & wanted) == wanted;
+}
+
 }  // namespace
 
 int ReadEntryStatus(int folderFd, const char* name, bool follow, EntryStatus* status) {
@@ -42,6 +68,7 @@ int ReadEntryStatus(int folderFd, const char* name, bool follow, EntryStatus* st
     status->created = FileTimeFrom((info.stx_mask & STATX_BTIME) ? info.stx_btime : info.stx_mtime);
     status->identity.device = makedev(info.stx_dev_major, info.stx_dev_minor);
     status->identity.inode = info.stx_ino;
+    status->modePermitsReading = ModePermitsReading(info);
     return 0;
 }
 

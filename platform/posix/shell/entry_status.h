@@ -25,6 +25,9 @@ struct EntryStatus {
     FILETIME created{};  // birth time where the file system keeps one, else the modification time
     FILETIME accessed{};
     FolderIdentity identity;
+    // Whether the mode bits alone let this process read the entry: a file's bytes, a folder's
+    // listing. Only a "no" needs asking the system, whose access control lists may still say yes.
+    bool modePermitsReading = false;
 };
 
 // Reads the status of `name` in the open folder `folderFd` (of a path when `name` is absolute, of

@@ -40,9 +40,13 @@ bool ResolveEntry(int folderFd, const std::string& name, EntryStatus* status, st
     return true;
 }
 
-// Whether the process may read the entry: a file's bytes, a folder's listing.
-bool MayRead(int folderFd, const std::string& name, EntryKind kind, std::string* why) {
-    int wanted = kind == EntryKind::Folder ? (R_OK | X_OK) : R_OK;
+// Whether the process may read the entry: a file's bytes, a folder's listing. The mode bits answer
+// for most entries; the system is asked only where they say no (an access control list or a
+// privilege may still allow it). A list that denies what the mode bits allow shows when the file is
+// opened for the disc, which then fails naming it.
+bool MayRead(int folderFd, const std::string& name, const EntryStatus& status, std::string* why) {
+    if (status.modePermitsReading) return true;
+    int wanted = status.kind == EntryKind::Folder ? (R_OK | X_OK) : R_OK;
     if (faccessat(folderFd, name.c_str(), wanted, AT_EACCESS) == 0) return true;
     *why = ErrnoText(errno);
     return false;
@@ -80,7 +84,7 @@ bool AcceptEntry(int folderFd, const std::string& name, const std::vector<Folder
         *why = "leads back to a folder that contains it";
         return false;
     }
-    return MayRead(folderFd, name, kind, why);
+    return MayRead(folderFd, name, *status, why);
 }
 
 // Names in NTFS order; the block of names is then rebuilt in that order, so that a walk over the
