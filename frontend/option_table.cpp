@@ -46,6 +46,7 @@ const OptionForm kOptionForms[] = {
     {"-nologo", Match::Whole, [](const char*) { Options.noLogo = true; }},
     {"-eject", Match::Whole, [](const char*) { Options.eject = true; }},
     {"-info", Match::Whole, [](const char*) { Options.infoOnly = true; }},
+    {"-verify", Match::Whole, [](const char*) { Options.verify = true; }},
     {"-r:", Match::Prefix, SetRecorderLetter},
     {"-s:", Match::Prefix, [](const char* rest) { Options.writeSpeed = ReadSpeedNumber(rest); }},
     {"-speed:", Match::Prefix, [](const char* rest) { Options.writeSpeed = ReadSpeedNumber(rest); }},

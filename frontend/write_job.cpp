@@ -8,6 +8,7 @@
 #include "mastering/erase.h"
 #include "mastering/failure_reporting.h"
 #include "mastering/progress_events.h"
+#include "mastering/verification_request.h"
 #include "records/options.h"
 #include "staging/stage_file_specs.h"
 
@@ -72,6 +73,7 @@ int WriteDiscJob(RunObjects* objects) {
     ExitOnFailure(objects->discMaster->SetActiveDiscRecorder(objects->recorder));
     BSTR label = MakeLabelString();
     SetDiscProperties(objects->recorder, objects->joliet, label);
+    if (Options.verify) RequestVerification(objects->discMaster);
     StageAndRecord(objects);
     ExitOnFailure(objects->discMaster->Close());
     SetConsoleCtrlHandler(ConsoleCtrlHandler, FALSE);

@@ -5,10 +5,12 @@
 
 #include <imapi.h>
 
+#include "platform/disc_verification.h"
+
 #include "platform/console.h"
 #include "platform/runtime_exit.h"
 
-const HResultMessage HResultMessageTable[33] = {
+const HResultMessage HResultMessageTable[34] = {
     {IMAPI_E_NOTOPENED, "A call to IDiscMaster::Open has not been made."},
     {IMAPI_E_NOTINITIALIZED, "A recorder object has not been initialized. "},
     {IMAPI_E_USERABORT, "The user canceled the operation. "},
@@ -53,6 +55,7 @@ const HResultMessage HResultMessageTable[33] = {
     {IMAPI_E_NOTENOUGHDISKFORSTASH,
      "There is not enough free space to create the stash file on the specified volume. "},
     {IMAPI_E_REMOVABLESTASH, "The selected stash location is on a removable media. "},
+    {DISC_E_VERIFYFAILED, "The disc was written, but reading it back found it different from the staged files. "},
 };
 
 bool PrintImapiError(HRESULT hr) {

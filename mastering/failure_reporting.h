@@ -8,7 +8,8 @@ struct HResultMessage {
     const char* message;
 };
 
-extern const HResultMessage HResultMessageTable[33];
+// The 33 IMAPI error codes in order, then the engine's own.
+extern const HResultMessage HResultMessageTable[34];
 
 // Prints the table's message for hr, or "Error occured: %08x"; true when hr is in the table.
 bool PrintImapiError(HRESULT hr);

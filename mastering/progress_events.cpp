@@ -25,6 +25,8 @@ void RedrawProgress(const char* format, LONG completed, LONG total) {
     ConsolePrintf("%s", output.c_str());
 }
 
+const char* Plural(ULONGLONG count) { return count == 1 ? "" : "s"; }
+
 void PrintCompletion(HRESULT status) { ConsolePrintf("Done. Status: %08x\n", static_cast<unsigned>(status)); }
 
 }  // namespace
@@ -40,6 +42,11 @@ HRESULT CProgressEvents::QueryInterface(REFIID iid, void** object) {
     if (object == nullptr) return E_POINTER;
     if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_IDiscMasterProgressEvents)) {
         *object = static_cast<IDiscMasterProgressEvents*>(this);
+        AddRef();
+        return S_OK;
+    }
+    if (IsEqualIID(iid, IID_IDiscVerificationEvents)) {
+        *object = static_cast<IDiscVerificationEvents*>(this);
         AddRef();
         return S_OK;
     }
@@ -96,5 +103,36 @@ HRESULT CProgressEvents::NotifyBurnComplete(HRESULT status) {
 
 HRESULT CProgressEvents::NotifyEraseComplete(HRESULT status) {
     PrintCompletion(status);
+    return S_OK;
+}
+
+// The verification is announced always, like the recording; its percentage only with -v.
+HRESULT CProgressEvents::NotifyVerifyStarting() {
+    progressText[0] = '\0';
+    ConsolePrintf("Verifying disk...\n");
+    return S_OK;
+}
+
+HRESULT CProgressEvents::NotifyVerifyProgress(LONG completed, LONG total) {
+    RedrawProgress("Verifying: %lld%% done", completed, total);
+    return S_OK;
+}
+
+// One line says what was compared, or how many differences were found (each is named on standard
+// error). A cancel says nothing here: the cancel message follows.
+HRESULT CProgressEvents::NotifyVerifyComplete(HRESULT status, const DISC_VERIFICATION_SUMMARY* summary) {
+    if (summary == nullptr) return E_POINTER;
+    if (progressText[0] != '\0') ConsolePrintf("\n");
+    progressText[0] = '\0';
+    if (status == S_OK) {
+        ConsolePrintf("Verified %lu file%s (%llu bytes) in %lu folder%s%s: the disc holds what was staged\n",
+                      static_cast<unsigned long>(summary->files), Plural(summary->files),
+                      static_cast<unsigned long long>(summary->bytes), static_cast<unsigned long>(summary->folders),
+                      Plural(summary->folders),
+                      summary->bootImage ? ", the volume label and the boot image" : " and the volume label");
+    } else if (status != IMAPI_E_USERABORT) {
+        ConsolePrintf("Verification found %lu difference%s between the disc and the staged files\n",
+                      static_cast<unsigned long>(summary->differences), Plural(summary->differences));
+    }
     return S_OK;
 }

@@ -4,11 +4,13 @@
 #include <imapi.h>
 #include <windows.h>
 
+#include "platform/disc_verification.h"
 #include "records/progress_line.h"
 
 BOOL ConsoleCtrlHandler(DWORD controlType);
 
-class CProgressEvents : public IDiscMasterProgressEvents {
+// Also told how a verification after recording goes (-verify), through the engine's own interface.
+class CProgressEvents : public IDiscMasterProgressEvents, public IDiscVerificationEvents {
 public:
     CProgressEvents() = default;
     virtual ~CProgressEvents() = default;
@@ -25,6 +27,9 @@ public:
     HRESULT NotifyClosingDisc(LONG estimatedSeconds) override;
     HRESULT NotifyBurnComplete(HRESULT status) override;
     HRESULT NotifyEraseComplete(HRESULT status) override;
+    HRESULT NotifyVerifyStarting() override;
+    HRESULT NotifyVerifyProgress(LONG completed, LONG total) override;
+    HRESULT NotifyVerifyComplete(HRESULT status, const DISC_VERIFICATION_SUMMARY* summary) override;
 
 private:
     LONG refCount_ = 0;

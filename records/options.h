@@ -16,6 +16,7 @@ struct ProgramOptions {
     bool bootImageGiven = false;
     bool infoOnly = false;
     bool fullErase = false;
+    bool verify = false;          // read the disc back after writing and compare it with the files
     std::string bootImagePath;
     WCHAR recorderLetter = 0;     // 0: no letter, take the first recorder
     LONG writeSpeed = -1;         // -1: leave the recorder's speed alone

@@ -44,6 +44,17 @@ void ProgressSinks::Notify(Call call) {
     }
 }
 
+template <typename Call>
+void ProgressSinks::NotifyVerification(Call call) {
+    Notify([&call](IDiscMasterProgressEvents* sink) {
+        IDiscVerificationEvents* events = nullptr;
+        if (FAILED(sink->QueryInterface(IID_IDiscVerificationEvents, reinterpret_cast<void**>(&events))) || !events)
+            return;
+        call(events);
+        events->Release();
+    });
+}
+
 bool ProgressSinks::CancelRequested() {
     bool cancel = false;
     Notify([&cancel](IDiscMasterProgressEvents* sink) {
@@ -71,4 +82,16 @@ void ProgressSinks::ClosingDisc(LONG seconds) {
 
 void ProgressSinks::BurnComplete(HRESULT status) {
     Notify([=](IDiscMasterProgressEvents* sink) { sink->NotifyBurnComplete(status); });
+}
+
+void ProgressSinks::VerifyStarting() {
+    NotifyVerification([](IDiscVerificationEvents* sink) { sink->NotifyVerifyStarting(); });
+}
+
+void ProgressSinks::VerifyProgress(LONG completed, LONG total) {
+    NotifyVerification([=](IDiscVerificationEvents* sink) { sink->NotifyVerifyProgress(completed, total); });
+}
+
+void ProgressSinks::VerifyComplete(HRESULT status, const DISC_VERIFICATION_SUMMARY& summary) {
+    NotifyVerification([&](IDiscVerificationEvents* sink) { sink->NotifyVerifyComplete(status, &summary); });
 }

@@ -6,6 +6,8 @@
 
 #include <imapi.h>
 
+#include "platform/disc_verification.h"
+
 class ProgressSinks {
 public:
     ProgressSinks() = default;
@@ -24,12 +26,18 @@ public:
     void PreparingBurn(LONG seconds);
     void ClosingDisc(LONG seconds);
     void BurnComplete(HRESULT status);
+    // Told only to sinks that answer IDiscVerificationEvents.
+    void VerifyStarting();
+    void VerifyProgress(LONG completed, LONG total);
+    void VerifyComplete(HRESULT status, const DISC_VERIFICATION_SUMMARY& summary);
 
 private:
     // A copy with references, so that a sink unadvising itself from a callback stays valid.
     std::vector<IDiscMasterProgressEvents*> Snapshot();
     template <typename Call>
     void Notify(Call call);
+    template <typename Call>
+    void NotifyVerification(Call call);
 
     std::vector<std::pair<UINT_PTR, IDiscMasterProgressEvents*>> sinks_;
     UINT_PTR nextCookie_ = 1;

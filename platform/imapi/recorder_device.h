@@ -56,6 +56,10 @@ public:
     virtual HRESULT Write(ImageSource& source, const WriteProgress& progress) = 0;
     // Whether Write copies file runs itself; the image then leaves large files' bytes out.
     virtual bool CopiesFileRuns() const { return false; }
+    // Reads `count` blocks of 2048 bytes from block `first` of the disc as it was written: the image
+    // file for an image recorder, the medium itself for a drive (never a cache of the system's).
+    // On a failure, *blocksRead tells how many blocks came before the one that could not be read.
+    virtual HRESULT ReadBack(int64_t first, int64_t count, uint8_t* buffer, int64_t* blocksRead) = 0;
     virtual HRESULT Eject() = 0;
     // How long closing the disc after the last block is likely to take, for NotifyClosingDisc.
     virtual LONG ClosingSeconds() const { return 30; }

@@ -5,6 +5,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -66,6 +67,13 @@ public:
         }
         if (progress(total, total)) return IMAPI_E_USERABORT;
         return writeResult;
+    }
+    HRESULT ReadBack(int64_t first, int64_t count, uint8_t* buffer, int64_t* blocksRead) override {
+        const uint64_t start = static_cast<uint64_t>(first) * 2048;
+        const uint64_t available = start < written.size() ? (written.size() - start) / 2048 : 0;
+        *blocksRead = std::min<int64_t>(count, static_cast<int64_t>(available));
+        if (*blocksRead > 0) memcpy(buffer, written.data() + start, static_cast<size_t>(*blocksRead) * 2048);
+        return *blocksRead == count ? S_OK : IMAPI_E_DISCINFO;
     }
     HRESULT Eject() override { return Log("Eject"); }
 

@@ -67,6 +67,8 @@ const Expected kMessages[] = {
     {0x80040229, "The stash is located on an encrypted volume and cannot be read. ", true},
     {0x8004022A, "There is not enough free space to create the stash file on the specified volume. ", true},
     {0x8004022B, "The selected stash location is on a removable media. ", true},
+    // The engine's own: a written disc that reads back different.
+    {0x80040240, "The disc was written, but reading it back found it different from the staged files. ", true},
     // Outside the table: the code in eight lower-case hexadecimal digits, no line end.
     {0x8004020A, "Error occured: 8004020a", false},
     {0x8004022C, "Error occured: 8004022c", false},
@@ -105,6 +107,7 @@ TEST(ExitOnFailure, EndsWithTheWholeStatusAfterTheMessage) {
     } cases[] = {
         {0x8004020B, "A call to IDiscMaster::Open has not been made.", 0x0B},
         {0x8004021C, "The disc cannot hold any more data. ", 0x1C},
+        {0x80040240, "The disc was written, but reading it back found it different from the staged files. ", 0x40},
         {0x80004005, "Error occured: 80004005", 0x05},
         // The low 8 bits are zero: the shell must still see a failure.
         {0x80040200, "Error occured: 80040200", 1},

@@ -99,8 +99,15 @@ HRESULT CDiscMaster::Close() {
     // Closing gives everything back: staged content, the stash, the recorder and the sinks.
     session_->opened = false;
     session_->jolietActive = false;
+    session_->verifyAfterRecording = false;
     session_->staged.Clear();
     session_->SetActiveRecorder(nullptr);
     session_->sinks.UnadviseAll();
+    return S_OK;
+}
+
+HRESULT CDiscMaster::SetVerifyAfterRecording(boolean verify) {
+    if (!session_->opened) return IMAPI_E_NOTOPENED;
+    session_->verifyAfterRecording = verify != 0;
     return S_OK;
 }

@@ -6,10 +6,12 @@
 #include <imapi.h>
 
 #include "platform/com_object.h"
+#include "platform/disc_verification.h"
 #include "platform/imapi/com/joliet_format.h"
 #include "platform/imapi/com/mastering_session.h"
 
-class CDiscMaster : public ComObject<ComInterface<IDiscMaster, IID_IDiscMaster>> {
+class CDiscMaster : public ComObject<ComInterface<IDiscMaster, IID_IDiscMaster>,
+                                     ComInterface<IDiscVerification, IID_IDiscVerification>> {
 public:
     // A new disc master with one reference.
     static CDiscMaster* Create();
@@ -26,6 +28,9 @@ public:
     HRESULT ProgressUnadvise(UINT_PTR cookie) override;
     HRESULT RecordDisc(boolean simulate, boolean ejectAfterBurn) override;
     HRESULT Close() override;
+
+    // IDiscVerification
+    HRESULT SetVerifyAfterRecording(boolean verify) override;
 
 private:
     CDiscMaster();

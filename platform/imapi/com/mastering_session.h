@@ -22,6 +22,7 @@ struct MasteringSession {
 
     bool opened = false;
     bool jolietActive = false;
+    bool verifyAfterRecording = false;  // IDiscVerification
     CDiscRecorder* activeRecorder = nullptr;
     StagedTree staged;
     JolietSettings joliet;

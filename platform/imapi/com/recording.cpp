@@ -7,6 +7,7 @@
 #include "platform/imapi/iso/iso_library.h"
 #include "platform/imapi/iso/libisofs_api.h"
 #include "platform/imapi/com/mastering_session.h"
+#include "platform/imapi/com/verification.h"
 
 namespace {
 
@@ -109,6 +110,8 @@ HRESULT RecordStagedImage(MasteringSession& session, bool simulate, bool eject) 
         hr = WriteImage(session, device, simulate, progress);
         recorder->SetBurning(false);
         if (SUCCEEDED(hr)) progress.SendClosing();
+        // Read back before the staged tree goes and before any eject; a disc that differs stays as written.
+        if (SUCCEEDED(hr) && !simulate && session.verifyAfterRecording) hr = VerifyRecording(session, device);
         if (SUCCEEDED(hr) && !simulate) session.staged.Clear();
         if (SUCCEEDED(hr) && eject && FAILED(device.Eject()))
             ReportDiagnostic(device.Path(), "the disc was written but could not be ejected");

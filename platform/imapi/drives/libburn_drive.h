@@ -23,6 +23,7 @@ public:
     HRESULT SetWriteSpeed(LONG speed) override;
     HRESULT Erase(bool full) override;
     HRESULT Write(ImageSource& source, const WriteProgress& progress) override;
+    HRESULT ReadBack(int64_t first, int64_t count, uint8_t* buffer, int64_t* blocksRead) override;
     HRESULT Eject() override;
 
 private:

@@ -24,3 +24,8 @@ HRESULT EraseImageFile(const ImageHold& hold, bool full);
 // Writes the whole source to a temporary image in the image's folder and puts it in place of the
 // held image. A cancel (IMAPI_E_USERABORT) or any failure leaves the held image as it was.
 HRESULT WriteImageFile(ImageHold& hold, ImageSource& source, const WriteProgress& progress);
+
+// Reads `count` blocks from block `first` of the held image, as committed: after a write the hold
+// keeps the new image open for reading and writing. The disc ends where the image does: a block
+// past its end is a read error, *blocksRead counting the blocks before it.
+HRESULT ReadImageBlocks(const ImageHold& hold, int64_t first, int64_t count, uint8_t* buffer, int64_t* blocksRead);

@@ -41,6 +41,9 @@ public:
         return WhileHeld(ImageHold::Mode::kUse, [&] { return WriteHeld(source, progress); });
     }
     bool CopiesFileRuns() const override { return QUARREND_FILE_RUNS != 0; }
+    HRESULT ReadBack(int64_t first, int64_t count, uint8_t* buffer, int64_t* blocksRead) override {
+        return WhileHeld(ImageHold::Mode::kUse, [&] { return ReadImageBlocks(hold_, first, count, buffer, blocksRead); });
+    }
     HRESULT Eject() override { return S_OK; }
     LONG ClosingSeconds() const override { return 1; }
 

@@ -102,7 +102,8 @@ std::vector<Child> ChildrenOf(IsoDir* folder) {
     return children;
 }
 
-void ReportFolder(IsoDir* folder, const std::string& ownPath, const std::string& discPath) {
+// The children with their Joliet names, in the order of those names.
+std::vector<Child> NamedChildren(IsoDir* folder) {
     std::vector<Child> children = ChildrenOf(folder);
     std::stable_sort(children.begin(), children.end(),
                      [](const Child& a, const Child& b) { return a.joliet < b.joliet; });
@@ -117,7 +118,11 @@ void ReportFolder(IsoDir* folder, const std::string& ownPath, const std::string&
         if (last > first) NumberRun(children, first, last, &taken);
         first = last + 1;
     }
-    for (const Child& child : children) {
+    return children;
+}
+
+void ReportFolder(IsoDir* folder, const std::string& ownPath, const std::string& discPath) {
+    for (const Child& child : NamedChildren(folder)) {
         const std::string stored = NarrowFromWide(child.joliet.c_str());
         if (stored != child.name)
             ReportDiagnostic(ownPath + child.name, "stored on the disc as " + discPath + stored);
@@ -129,3 +134,9 @@ void ReportFolder(IsoDir* folder, const std::string& ownPath, const std::string&
 }  // namespace
 
 void ReportJolietRenames(IsoImage* image) { ReportFolder(iso_image_get_root(image), "/", "/"); }
+
+std::vector<JolietChild> JolietChildren(IsoDir* folder) {
+    std::vector<JolietChild> named;
+    for (Child& child : NamedChildren(folder)) named.push_back({child.node, NarrowFromWide(child.joliet.c_str())});
+    return named;
+}

@@ -4,8 +4,17 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "platform/imapi/iso/libisofs_api.h"
 
 // Reports each element whose name on the disc differs from its own, with the name it gets.
 void ReportJolietRenames(IsoImage* image);
+
+struct JolietChild {
+    IsoNode* node;
+    std::string name;  // its name in the Joliet tree, in UTF-8
+};
+
+// The children of a staged folder that the Joliet tree holds, each with the name it gets there.
+std::vector<JolietChild> JolietChildren(IsoDir* folder);

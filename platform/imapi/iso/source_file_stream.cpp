@@ -280,6 +280,12 @@ int RefreshSourceFileStream(IsoStream* stream) {
     return 1;
 }
 
+bool SourceSpanOf(IsoStream* stream, SourceSpan* span) {
+    if (!IsSourceFileStream(stream)) return false;
+    *span = FileOf(stream)->Span();
+    return true;
+}
+
 bool IsSourceFileStream(IsoStream* stream) { return stream && stream->iface == &kSourceFileInterface; }
 
 bool IsExecutableSourceFile(IsoStream* stream) { return IsSourceFileStream(stream) && FileOf(stream)->executable; }

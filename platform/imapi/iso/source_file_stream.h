@@ -30,6 +30,9 @@ int NewFolderFileStream(SharedFolderPath* folder, const std::string& name, uint6
 // a regular file.
 int RefreshSourceFileStream(IsoStream* stream);
 
+// Where the bytes of one of our streams are (false for any other stream).
+bool SourceSpanOf(IsoStream* stream, SourceSpan* span);
+
 // Whether libisofs's stream is one of ours.
 bool IsSourceFileStream(IsoStream* stream);
 

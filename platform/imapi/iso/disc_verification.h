@@ -1,0 +1,30 @@
+// Reads a written disc back through its recorder and compares it with what was staged: libisofs's
+// reader imports the disc's Rock Ridge tree and then its Joliet tree, each is compared with the
+// staged tree, then the volume label, and the bytes of every file (with its source as it is now)
+// and of the boot image. Every difference is named on standard error.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+#include <imapi.h>
+
+#include "platform/imapi/iso/disc_layout.h"
+#include "platform/imapi/iso/staged_tree.h"
+#include "platform/imapi/recorder_device.h"
+
+struct VerificationResult {
+    uint32_t files = 0;
+    uint32_t folders = 0;
+    uint64_t bytes = 0;
+    bool bootImage = false;
+    uint32_t differences = 0;
+};
+
+// Called with the blocks compared so far and their total; returns true when the user asked to stop.
+using VerifyProgress = std::function<bool(int64_t done, int64_t total)>;
+
+// S_OK when the disc holds what was staged, DISC_E_VERIFYFAILED when it does not, IMAPI_E_USERABORT
+// when the progress asked to stop. The staged tree must be as it was recorded, and is left so.
+HRESULT VerifyDisc(StagedTree& staged, const DiscLayout& layout, RecorderDevice& device,
+                   const VerifyProgress& progress, VerificationResult* result);

@@ -1,0 +1,283 @@
+// Reading a recorded disc back (IDiscVerification) through a real image recorder: a good disc
+// verifies; a recorder that corrupts a block on its way to the medium, and a source changed after
+// the recording, are named, and the files around them are not.
+#include <unistd.h>
+
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "engine/engine_fakes.h"
+#include "engine/engine_harness.h"
+#include "platform/diagnostics.h"
+#include "platform/disc_verification.h"
+#include "support/file_contents.h"
+
+namespace {
+
+constexpr size_t kBlock = 2048;
+
+// A sink that also logs what it is told of a verification.
+class VerifyLoggingSink : public ComObject<ComInterface<IDiscMasterProgressEvents, IID_IDiscMasterProgressEvents>,
+                                           ComInterface<IDiscVerificationEvents, IID_IDiscVerificationEvents>> {
+public:
+    std::vector<std::string> log;
+    DISC_VERIFICATION_SUMMARY summary = {};
+    bool cancelWhileVerifying = false;
+
+    HRESULT QueryCancel(boolean* answer) override {
+        *answer = cancelWhileVerifying && verifying_ ? 0xFF : 0;
+        return S_OK;
+    }
+    HRESULT NotifyPnPActivity() override { return S_OK; }
+    HRESULT NotifyAddProgress(LONG, LONG) override { return S_OK; }
+    HRESULT NotifyBlockProgress(LONG, LONG) override { return S_OK; }
+    HRESULT NotifyTrackProgress(LONG, LONG) override { return S_OK; }
+    HRESULT NotifyPreparingBurn(LONG) override { return S_OK; }
+    HRESULT NotifyClosingDisc(LONG) override { return Log("ClosingDisc"); }
+    HRESULT NotifyBurnComplete(HRESULT status) override { return Log("BurnComplete " + Hex(status)); }
+    HRESULT NotifyEraseComplete(HRESULT) override { return S_OK; }
+    HRESULT NotifyVerifyStarting() override {
+        verifying_ = true;
+        return Log("VerifyStarting");
+    }
+    HRESULT NotifyVerifyProgress(LONG done, LONG total) override {
+        if (done == total) Log("Verified " + std::to_string(done) + "/" + std::to_string(total));
+        return S_OK;
+    }
+    HRESULT NotifyVerifyComplete(HRESULT status, const DISC_VERIFICATION_SUMMARY* result) override {
+        summary = *result;
+        verifying_ = false;
+        return Log("VerifyComplete " + Hex(status));
+    }
+
+private:
+    static std::string Hex(HRESULT status) {
+        char text[16];
+        snprintf(text, sizeof text, "%08x", static_cast<unsigned>(status));
+        return text;
+    }
+    HRESULT Log(const std::string& entry) {
+        log.push_back(entry);
+        return S_OK;
+    }
+    void Released(LONG) override {}
+    bool verifying_ = false;
+};
+
+// Changes one byte of every block that begins with `marker` as the image passes to the recorder.
+class CorruptingSource : public ImageSource {
+public:
+    CorruptingSource(ImageSource& inner, std::string marker) : inner_(inner), marker_(std::move(marker)) {}
+    uint64_t Size() const override { return inner_.Size(); }
+    int64_t Read(uint8_t* buffer, size_t size) override {
+        int64_t count = inner_.Read(buffer, size);
+        for (int64_t at = 0; at + static_cast<int64_t>(kBlock) <= count; at += kBlock)
+            if (memcmp(buffer + at, marker_.data(), marker_.size()) == 0) buffer[at + 100] ^= 0x5a;
+        return count;
+    }
+
+private:
+    ImageSource& inner_;
+    std::string marker_;
+};
+
+// The real image recorder, but every block goes through the source (no file runs), corrupted on
+// its way when a marker is set.
+class CorruptingRecorder : public RecorderDevice {
+public:
+    CorruptingRecorder(const std::string& path, std::string marker)
+        : inner_(MakeImageRecorder(path)), marker_(std::move(marker)) {}
+
+    std::string Path() const override { return inner_->Path(); }
+    void DisplayNames(std::string* v, std::string* p, std::string* r) const override { inner_->DisplayNames(v, p, r); }
+    LONG RecorderType() const override { return inner_->RecorderType(); }
+    HRESULT Open() override { return inner_->Open(); }
+    HRESULT Close() override { return inner_->Close(); }
+    HRESULT QueryMedia(MediaState* state) override { return inner_->QueryMedia(state); }
+    LONG MaxWriteSpeed() override { return inner_->MaxWriteSpeed(); }
+    HRESULT SetWriteSpeed(LONG speed) override { return inner_->SetWriteSpeed(speed); }
+    HRESULT Erase(bool full) override { return inner_->Erase(full); }
+    HRESULT Write(ImageSource& source, const WriteProgress& progress) override {
+        CorruptingSource corrupting(source, marker_);
+        HRESULT hr = inner_->Write(corrupting, progress);
+        if (afterWrite) afterWrite();
+        return hr;
+    }
+    HRESULT ReadBack(int64_t first, int64_t count, uint8_t* buffer, int64_t* blocksRead) override {
+        return inner_->ReadBack(first, count, buffer, blocksRead);
+    }
+    HRESULT Eject() override {
+        ejected = true;
+        return inner_->Eject();
+    }
+
+    bool ejected = false;
+    std::function<void()> afterWrite;
+
+private:
+    std::unique_ptr<RecorderDevice> inner_;
+    std::string marker_;
+};
+
+// Bytes of `size` that no other file of the test holds, each block beginning with `tag`.
+std::string Pattern(const std::string& tag, size_t size) {
+    std::string bytes(size, '\0');
+    for (size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>('a' + (i * 7 + tag.size()) % 26);
+    for (size_t at = 0; at + tag.size() <= size; at += kBlock) memcpy(&bytes[at], tag.data(), tag.size());
+    return bytes;
+}
+
+struct VerifyRun : ::testing::Test {
+    TempDir dir;
+    std::string target = dir.path() + "/out.iso";
+    std::string marker;  // set before the engine is made to corrupt the blocks that begin with it
+    VerifyLoggingSink sink;
+    std::shared_ptr<CorruptingRecorder> device;
+    std::unique_ptr<EngineHarness> engine;
+
+    void Start() {
+        device = std::make_shared<CorruptingRecorder>(target, marker);
+        engine.reset(new EngineHarness({device}));
+        UINT_PTR cookie = 0;
+        ASSERT_EQ(S_OK, engine->master->ProgressAdvise(&sink, &cookie));
+        IDiscVerification* verification = nullptr;
+        ASSERT_EQ(S_OK, engine->master->QueryInterface(IID_IDiscVerification, reinterpret_cast<void**>(&verification)));
+        EXPECT_EQ(S_OK, verification->SetVerifyAfterRecording(TRUE));
+        verification->Release();
+    }
+
+    // Three files side by side in a folder, from files on disk, and one in memory at the root.
+    void StageNeighbours() {
+        TreeStorage* top = TreeStorage::Create();
+        TreeStorage* folder = top->AddFolder(u"data");
+        for (const char* name : {"first.bin", "second.bin", "third.bin"}) {
+            std::string path = dir.WriteFile(std::string("src/") + name, Pattern(std::string("<") + name + ">", 5 * kBlock + 77));
+            folder->AddFile(std::u16string(name, name + strlen(name)), path);
+        }
+        top->AddBytes(u"note.txt", "a note");
+        ASSERT_EQ(S_OK, engine->SetVolumeName(u"Checked"));
+        ASSERT_EQ(S_OK, engine->Stage(top));
+    }
+
+    HRESULT Record(bool eject = false) {
+        DiagnosticsCaptureBegin();
+        HRESULT hr = engine->master->RecordDisc(FALSE, eject ? TRUE : FALSE);
+        errors = DiagnosticsCaptureEnd();
+        return hr;
+    }
+
+    std::string errors;
+};
+
+TEST_F(VerifyRun, AGoodDiscVerifiesBeforeTheBurnIsComplete) {
+    Start();
+    StageNeighbours();
+    ASSERT_EQ(S_OK, Record(true));
+    EXPECT_EQ("", errors);
+    ASSERT_GE(sink.log.size(), 5u);
+    EXPECT_EQ("ClosingDisc", sink.log[0]);
+    EXPECT_EQ("VerifyStarting", sink.log[1]);
+    EXPECT_EQ("Verified ", sink.log[2].substr(0, 9));
+    EXPECT_EQ("VerifyComplete 00000000", sink.log[3]);
+    EXPECT_EQ("BurnComplete 00000000", sink.log[4]);
+    EXPECT_EQ(4u, sink.summary.files);
+    EXPECT_EQ(1u, sink.summary.folders);
+    EXPECT_EQ(3u * (5 * kBlock + 77) + 6, sink.summary.bytes);
+    EXPECT_EQ(0u, sink.summary.differences);
+    EXPECT_TRUE(device->ejected);
+}
+
+TEST_F(VerifyRun, ABootImageAndLabelAreComparedToo) {
+    Start();
+    StageNeighbours();
+    ASSERT_EQ(S_OK, engine->SetBoot(0, Pattern("<boot>", 4 * kBlock)));
+    ASSERT_EQ(S_OK, Record());
+    EXPECT_EQ("", errors);
+    EXPECT_TRUE(sink.summary.bootImage);
+}
+
+TEST_F(VerifyRun, ABlockCorruptedOnItsWayToTheDiscNamesItsFileAlone) {
+    marker = "<second.bin>";
+    Start();
+    StageNeighbours();
+    EXPECT_EQ(DISC_E_VERIFYFAILED, Record(true));
+    EXPECT_NE(std::string::npos, errors.find("quarrend: /data/second.bin: first differing byte at offset 100 (block "))
+        << errors;
+    EXPECT_EQ(std::string::npos, errors.find("first.bin")) << errors;
+    EXPECT_EQ(std::string::npos, errors.find("third.bin")) << errors;
+    EXPECT_EQ(std::string::npos, errors.find("note.txt")) << errors;
+    EXPECT_EQ(1u, sink.summary.differences);
+    EXPECT_EQ("BurnComplete 80040240", sink.log.back());
+    // The disc stays as written, in the drive.
+    EXPECT_FALSE(device->ejected);
+    EXPECT_GT(ReadWholeFile(target).size(), 0u);
+}
+
+TEST_F(VerifyRun, ABootImageCorruptedOnItsWayIsNamed) {
+    marker = "<boot>";
+    Start();
+    StageNeighbours();
+    ASSERT_EQ(S_OK, engine->SetBoot(0, Pattern("<boot>", 4 * kBlock)));
+    EXPECT_EQ(DISC_E_VERIFYFAILED, Record());
+    EXPECT_NE(std::string::npos, errors.find("out.iso: boot image: first differing byte at offset 100")) << errors;
+    EXPECT_EQ(1u, sink.summary.differences) << errors;
+}
+
+// The sources change between the last block written and the reading back.
+TEST_F(VerifyRun, SourcesChangedAfterTheRecordingAreNamed) {
+    struct Case {
+        const char* name;
+        const char* change;  // "shorter", "rewritten" or "deleted"
+        const char* named;
+    } cases[] = {
+        {"first.bin", "shorter", "quarrend: /data/first.bin: its source " },
+        {"third.bin", "rewritten", "quarrend: /data/third.bin: first differing byte at offset 0 (block "},
+        {"second.bin", "deleted", "quarrend: /data/second.bin: its source "},
+    };
+    Start();
+    StageNeighbours();
+    device->afterWrite = [&] {
+        for (const Case& change : cases) {
+            std::string path = dir.path() + "/src/" + change.name;
+            if (std::string(change.change) == "deleted") unlink(path.c_str());
+            if (std::string(change.change) == "shorter") dir.WriteFile(std::string("src/") + change.name, "short");
+            if (std::string(change.change) == "rewritten")
+                dir.WriteFile(std::string("src/") + change.name, std::string(5 * kBlock + 77, 'z'));
+        }
+    };
+    EXPECT_EQ(DISC_E_VERIFYFAILED, Record());
+    for (const Case& change : cases) EXPECT_NE(std::string::npos, errors.find(change.named)) << change.name << "\n" << errors;
+    EXPECT_NE(std::string::npos, errors.find("first.bin: its source " + dir.path() + "/src/first.bin is now 5 bytes; 10317 were recorded"))
+        << errors;
+    EXPECT_NE(std::string::npos, errors.find("No such file or directory")) << errors;
+    EXPECT_EQ(std::string::npos, errors.find("note.txt")) << errors;
+    EXPECT_EQ(3u, sink.summary.differences);
+}
+
+TEST_F(VerifyRun, ACancelWhileVerifyingEndsAsACancel) {
+    Start();
+    StageNeighbours();
+    sink.cancelWhileVerifying = true;
+    EXPECT_EQ(IMAPI_E_USERABORT, Record());
+    EXPECT_EQ("VerifyComplete 8004020d", sink.log[sink.log.size() - 2]);
+    EXPECT_EQ("BurnComplete 8004020d", sink.log.back());
+    EXPECT_GT(ReadWholeFile(target).size(), 0u);  // the disc stays as written
+}
+
+TEST_F(VerifyRun, WithoutTheRequestNothingIsReadBack) {
+    Start();
+    IDiscVerification* verification = nullptr;
+    ASSERT_EQ(S_OK, engine->master->QueryInterface(IID_IDiscVerification, reinterpret_cast<void**>(&verification)));
+    EXPECT_EQ(S_OK, verification->SetVerifyAfterRecording(FALSE));
+    verification->Release();
+    StageNeighbours();
+    ASSERT_EQ(S_OK, Record());
+    EXPECT_EQ("BurnComplete 00000000", sink.log.back());
+    for (const std::string& entry : sink.log) EXPECT_EQ(std::string::npos, entry.find("Verify")) << entry;
+}
+
+}  // namespace
