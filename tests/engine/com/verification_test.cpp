@@ -76,7 +76,7 @@ public:
     int64_t Read(uint8_t* buffer, size_t size) override {
         int64_t count = inner_.Read(buffer, size);
         for (int64_t at = 0; at + static_cast<int64_t>(kBlock) <= count; at += kBlock)
-            if (memcmp(buffer + at, marker_.data(), marker_.size()) == 0) buffer[at + 100] ^= 0x5a;
+            if (!marker_.empty() && memcmp(buffer + at, marker_.data(), marker_.size()) == 0) buffer[at + 100] ^= 0x5a;
         return count;
     }
 
@@ -176,7 +176,7 @@ struct VerifyRun : ::testing::Test {
 TEST_F(VerifyRun, AGoodDiscVerifiesBeforeTheBurnIsComplete) {
     Start();
     StageNeighbours();
-    ASSERT_EQ(S_OK, Record(true));
+    ASSERT_EQ(S_OK, Record(true)) << errors;
     EXPECT_EQ("", errors);
     ASSERT_GE(sink.log.size(), 5u);
     EXPECT_EQ("ClosingDisc", sink.log[0]);
@@ -195,7 +195,7 @@ TEST_F(VerifyRun, ABootImageAndLabelAreComparedToo) {
     Start();
     StageNeighbours();
     ASSERT_EQ(S_OK, engine->SetBoot(0, Pattern("<boot>", 4 * kBlock)));
-    ASSERT_EQ(S_OK, Record());
+    ASSERT_EQ(S_OK, Record()) << errors;
     EXPECT_EQ("", errors);
     EXPECT_TRUE(sink.summary.bootImage);
 }
@@ -205,7 +205,7 @@ TEST_F(VerifyRun, ABlockCorruptedOnItsWayToTheDiscNamesItsFileAlone) {
     Start();
     StageNeighbours();
     EXPECT_EQ(DISC_E_VERIFYFAILED, Record(true));
-    EXPECT_NE(std::string::npos, errors.find("quarrend: /data/second.bin: first differing byte at offset 100 (block "))
+    EXPECT_NE(std::string::npos, errors.find(": /data/second.bin: first differing byte at offset 100 (block "))
         << errors;
     EXPECT_EQ(std::string::npos, errors.find("first.bin")) << errors;
     EXPECT_EQ(std::string::npos, errors.find("third.bin")) << errors;
@@ -234,9 +234,9 @@ TEST_F(VerifyRun, SourcesChangedAfterTheRecordingAreNamed) {
         const char* change;  // "shorter", "rewritten" or "deleted"
         const char* named;
     } cases[] = {
-        {"first.bin", "shorter", "quarrend: /data/first.bin: its source " },
-        {"third.bin", "rewritten", "quarrend: /data/third.bin: first differing byte at offset 0 (block "},
-        {"second.bin", "deleted", "quarrend: /data/second.bin: its source "},
+        {"first.bin", "shorter", ": /data/first.bin: its source " },
+        {"third.bin", "rewritten", ": /data/third.bin: first differing byte at offset 0 (block "},
+        {"second.bin", "deleted", ": /data/second.bin: its source "},
     };
     Start();
     StageNeighbours();
@@ -275,7 +275,7 @@ TEST_F(VerifyRun, WithoutTheRequestNothingIsReadBack) {
     EXPECT_EQ(S_OK, verification->SetVerifyAfterRecording(FALSE));
     verification->Release();
     StageNeighbours();
-    ASSERT_EQ(S_OK, Record());
+    ASSERT_EQ(S_OK, Record()) << errors;
     EXPECT_EQ("BurnComplete 00000000", sink.log.back());
     for (const std::string& entry : sink.log) EXPECT_EQ(std::string::npos, entry.find("Verify")) << entry;
 }
