@@ -26,7 +26,7 @@ std::string Describe(const ProgramOptions& o) {
     std::ostringstream text;
     text << "noLogo=" << o.noLogo << " quickErase=" << o.quickErase << " verbose=" << o.verbose
          << " eject=" << o.eject << " help=" << o.helpRequested << " bootGiven=" << o.bootImageGiven
-         << " info=" << o.infoOnly << " fullErase=" << o.fullErase << " boot=[" << o.bootImagePath
+         << " info=" << o.infoOnly << " fullErase=" << o.fullErase << " verify=" << o.verify << " boot=[" << o.bootImagePath
          << "] letter=" << static_cast<unsigned>(o.recorderLetter) << " speed=" << o.writeSpeed
          << " label=[" << o.volumeLabel << "] files=[";
     for (const std::string& f : o.fileSpecs) text << f << ";";
@@ -70,6 +70,9 @@ const OptionCase kOptionCases[] = {
     {{"-nologo"}, [](ProgramOptions& o) { o.noLogo = true; }},
     {{"-eject"}, [](ProgramOptions& o) { o.eject = true; }},
     {{"-info"}, [](ProgramOptions& o) { o.infoOnly = true; }},
+    {{"-verify"}, [](ProgramOptions& o) { o.verify = true; }},
+    // Only the whole form: neither "-verbose" nor another spelling reads as it.
+    {{"-Verify", "-verifyx", "-verif"}, [](ProgramOptions&) {}},
     {{"-V", "-Erase", "-INFO", "-vv", "-", "-ejectx", "/v"}, [](ProgramOptions& o) { o.fileSpecs = {"/v"}; }},
     // Recorder letter.
     {{"-r:e"}, [](ProgramOptions& o) { o.recorderLetter = u'e'; }},

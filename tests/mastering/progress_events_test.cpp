@@ -3,6 +3,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <functional>
 
 #include "mastering/progress_events.h"
@@ -118,6 +119,53 @@ TEST(ProgressEvents, HandsOutOnlyItsOwnInterface) {
     EXPECT_EQ(sink->Release(), 2u);
     EXPECT_EQ(sink->Release(), 1u);
     EXPECT_EQ(sink->Release(), 0u);  // deleted here; the sanitizers watch for a leak or a second free
+}
+
+// The verification after recording (-verify): its line always, its percentage with -v over a line
+// of its own, and one closing line, or none after a cancel.
+TEST(ProgressEvents, TellsHowAVerificationGoes) {
+    DISC_VERIFICATION_SUMMARY good = {3, 1, 12345, 0, 0};
+    DISC_VERIFICATION_SUMMARY booted = {1, 0, 4, 1, 0};
+    DISC_VERIFICATION_SUMMARY bad = {3, 1, 12345, 0, 2};
+    struct Case {
+        bool verbose;
+        HRESULT status;
+        const DISC_VERIFICATION_SUMMARY* summary;
+        const char* output;
+    } cases[] = {
+        {false, S_OK, &good,
+         "Verifying disk...\nVerified 3 files (12345 bytes) in 1 folder and the volume label: the disc holds what "
+         "was staged\n"},
+        {true, S_OK, &booted,
+         "Verifying disk...\nVerifying: 50% done\nVerified 1 file (4 bytes) in 0 folders, the volume label and the "
+         "boot image: the disc holds what was staged\n"},
+        {false, DISC_E_VERIFYFAILED, &bad,
+         "Verifying disk...\nVerification found 2 differences between the disc and the staged files\n"},
+        {true, IMAPI_E_USERABORT, &bad, "Verifying disk...\nVerifying: 50% done\n"},
+    };
+    for (const Case& c : cases) {
+        std::string output = Printed(c.verbose, [&c](CProgressEvents& events) {
+            strcpy(progressText, "Burning: 100% done");  // the recording's line is left behind
+            events.NotifyVerifyStarting();
+            events.NotifyVerifyProgress(1, 2);
+            events.NotifyVerifyComplete(c.status, c.summary);
+        });
+        EXPECT_EQ(output, c.output) << std::hex << c.status;
+        EXPECT_STREQ(progressText, "");
+    }
+}
+
+TEST(ProgressEvents, AnswersTheVerificationInterfaceAsItself) {
+    auto* events = new CProgressEvents();
+    IDiscMasterProgressEvents* sink = events;
+    void* out = nullptr;
+    ASSERT_EQ(sink->QueryInterface(IID_IDiscVerificationEvents, &out), S_OK);
+    EXPECT_EQ(out, static_cast<void*>(static_cast<IDiscVerificationEvents*>(events)));
+    void* unknown = nullptr;
+    ASSERT_EQ(static_cast<IDiscVerificationEvents*>(out)->QueryInterface(IID_IUnknown, &unknown), S_OK);
+    EXPECT_EQ(unknown, static_cast<void*>(sink));
+    EXPECT_EQ(sink->Release(), 1u);
+    EXPECT_EQ(sink->Release(), 0u);  // deleted here
 }
 
 TEST(ConsoleCtrlHandler, RequestsCancelForCtrlCAndCtrlBreakOnly) {
