@@ -5,7 +5,8 @@
 #     (the peers take the same entries through -path-list), images on tmpfs;
 #   - the 635 MB tree (4 x 100 MB and 20,000 small files in 200 folders), image on tmpfs, and image on
 #     disk, where the peers are followed by `sync -d` of their image (quarrend makes its image durable
-#     itself) and the limit is `dd conv=fdatasync` of as many bytes as quarrend's image.
+#     itself) and the limit is `dd conv=fdatasync` of as many bytes as quarrend's image; after each,
+#     the same write with -verify, and what the verification added to it.
 # Quarrend's times include its fixed 1 s of service pauses; a second column takes them out, and the
 # last column divides that by genisoimage's time. A peer run that passes PEER_LIMIT seconds is
 # stopped and shown as ">PEER_LIMIT". The load average is printed before and after: the figures mean
@@ -67,6 +68,13 @@ row() {  # work, then "seconds kib" for quarrend, genisoimage, xorriso
         "${g[0]}" "${g[1]}" "${x[0]}" "${x[1]}" "$(ratio "$own" "${g[0]}")"
 }
 
+# The write of `plain` again with -verify (both "seconds kib"): what reading back and comparing added.
+verify_row() {
+    local work=$1 plain=($2) verified=($3)
+    awk -v w="$work" -v p="${plain[0]}" -v v="${verified[0]}" -v m="${verified[1]}" -v s="$service_pause" 'BEGIN {
+        printf "%-44s %8s s, peak %s KiB: verifying took %.2f s, writing %.2f s\n", w, v, m, v - p, p - s }'
+}
+
 echo "load before: $(cut -d' ' -f1-3 /proc/loadavg)"
 printf '%-44s %8s %8s %9s | %8s %9s | %8s %9s | %7s\n' "work" "quarrend" "-1 s" "peak KiB" "geniso" "peak KiB" \
     "xorriso" "peak KiB" "-1s/gen"
@@ -111,6 +119,7 @@ g=$(measure genisoimage -quiet -J -joliet-long -r -o "$mem/peer.iso" "$tree")
 x=$(measure xorriso -as mkisofs -quiet -J -joliet-long -r -o "$mem/peer.iso" "$tree")
 row "635 MB tree, image on tmpfs" "$q" "$g" "$x"
 rm -f "$mem/peer.iso"
+verify_row "  the same with -verify" "$q" "$(run_quarrend "$mem" 20004 -verify "$tree")"
 if [ -n "${NO_RUNS:-}" ]; then
     q=$(quarrend=$NO_RUNS run_quarrend "$mem" 20004 "$tree")
     row "635 MB tree, image on tmpfs, without runs" "$q" "$g" "$x"
@@ -123,6 +132,7 @@ rm -f "$disk/peer.iso"
 x=$(measure sh -c 'xorriso -as mkisofs -quiet -J -joliet-long -r -o "$1" "$2" && sync -d "$1"' sh "$disk/peer.iso" "$tree")
 rm -f "$disk/peer.iso"
 row "635 MB tree, image on disk (peers + sync -d)" "$q" "$g" "$x"
+verify_row "  the same with -verify" "$q" "$(run_quarrend "$disk" 20004 -verify "$tree")"
 if [ -n "${NO_RUNS:-}" ]; then
     q=$(quarrend=$NO_RUNS run_quarrend "$disk" 20004 "$tree")
     row "635 MB tree, image on disk, without runs" "$q" "$g" "$x"
