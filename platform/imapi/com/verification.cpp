@@ -1,7 +1,7 @@
 #include "platform/imapi/com/verification.h"
 
 #include "platform/disc_verification.h"
-#include "platform/imapi/iso/disc_verification.h"
+#include "platform/imapi/verification/disc_verification.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "platform/imapi/iso/verification_findings.h"
+#include "platform/imapi/verification/verification_findings.h"
 
 #include <algorithm>
 

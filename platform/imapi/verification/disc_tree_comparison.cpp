@@ -1,4 +1,4 @@
-#include "platform/imapi/iso/disc_tree_comparison.h"
+#include "platform/imapi/verification/disc_tree_comparison.h"
 
 #include <cstdlib>
 #include <map>

@@ -1,4 +1,4 @@
-#include "platform/imapi/iso/disc_verification.h"
+#include "platform/imapi/verification/disc_verification.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -6,9 +6,9 @@
 #include <string>
 
 #include "platform/disc_verification.h"
-#include "platform/imapi/iso/content_comparison.h"
-#include "platform/imapi/iso/disc_data_source.h"
-#include "platform/imapi/iso/disc_tree_comparison.h"
+#include "platform/imapi/verification/content_comparison.h"
+#include "platform/imapi/verification/disc_data_source.h"
+#include "platform/imapi/verification/disc_tree_comparison.h"
 #include "platform/imapi/iso/iso_library.h"
 #include "platform/imapi/wide_text.h"
 

@@ -8,8 +8,8 @@
 
 #include <vector>
 
-#include "platform/imapi/iso/disc_data_source.h"
-#include "platform/imapi/iso/verification_findings.h"
+#include "platform/imapi/verification/disc_data_source.h"
+#include "platform/imapi/verification/verification_findings.h"
 
 // IMAPI_E_USERABORT when the progress asked to stop, else S_OK (the differences are counted apart).
 HRESULT CompareContents(std::vector<ContentCheck>& checks, DiscBlocks& disc, Differences& differences,

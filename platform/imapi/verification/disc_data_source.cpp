@@ -1,4 +1,4 @@
-#include "platform/imapi/iso/disc_data_source.h"
+#include "platform/imapi/verification/disc_data_source.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "platform/imapi/iso/content_comparison.h"
+#include "platform/imapi/verification/content_comparison.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "platform/imapi/iso/libisofs_api.h"
-#include "platform/imapi/iso/verification_findings.h"
+#include "platform/imapi/verification/verification_findings.h"
 
 enum class DiscTree { kRockRidge, kJoliet };
 
