@@ -1,5 +1,8 @@
 // ParseCommandLine: the help test on the first argument, then every argument in order as an
 // option or a file specification. The parser never fails and never reports anything.
+//
+// "--" ends the options, as it does for the other commands of this platform: each argument after it
+// is a file specification, so that a file named "-e" can be staged instead of asking for a quick erase.
 #include "frontend/command_line.h"
 
 #include <shlwapi.h>
@@ -37,11 +40,14 @@ bool ParseCommandLine(int argumentCount, char** arguments) {
         Options.helpRequested = true;
         return true;
     }
+    bool optionsEnded = false;
     for (int i = 1; i < argumentCount; ++i) {
-        if (arguments[i][0] == '-')
-            ApplyOption(arguments[i]);
-        else
+        if (optionsEnded || arguments[i][0] != '-')
             AddFileSpec(arguments[i]);
+        else if (strcmp(arguments[i], "--") == 0)
+            optionsEnded = true;
+        else
+            ApplyOption(arguments[i]);
     }
     return true;
 }

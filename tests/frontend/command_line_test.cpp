@@ -124,6 +124,13 @@ const OptionCase kOptionCases[] = {
     {{"/data/sub/", "/data/sub//", "//", "/data/./"},
      [](ProgramOptions& o) { o.fileSpecs = {"/data/sub", "/data/sub", "/", "/data"}; }},
     {{""}, [](ProgramOptions& o) { o.fileSpecs = {""}; }},
+    // "--" ends the options: everything after it is a file specification, a second "--" too.
+    {{"-e", "--", "/-v", "-v"},
+     [](ProgramOptions& o) { o.quickErase = true, o.fileSpecs = {"/-v", CurrentFolder() + "/-v"}; }},
+    {{"--", "/-h"}, [](ProgramOptions& o) { o.fileSpecs = {"/-h"}; }},
+    {{"--"}, nullptr},
+    {{"--", "/--"}, [](ProgramOptions& o) { o.fileSpecs = {"/--"}; }},
+    {{"---", "--x"}, nullptr},
 };
 
 TEST(ParseCommandLine, FillsOptionsFromEachCommandLine) {
