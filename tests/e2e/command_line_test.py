@@ -1,5 +1,6 @@
 """The command line as a Linux user types it, on the real binary, read back with pycdlib: "--" ends
-the options, so that files whose names begin with "-" can be staged."""
+the options, so that files whose names begin with "-" can be staged; a wildcard pattern that matches
+nothing is kept as a path, as a shell without nullglob keeps it, and reported as a missing file."""
 import os
 import sys
 
@@ -27,7 +28,10 @@ def blank_disc(ws):
 
 
 def contents(ws):
-    return sorted(joliet_tree(ws.image)[0]) if os.path.exists(ws.image) else None
+    """The Joliet paths on the disc; [] for an erased one, None when no image was ever written."""
+    if not os.path.exists(ws.image):
+        return None
+    return sorted(joliet_tree(ws.image)[0]) if os.path.getsize(ws.image) else []
 
 
 def options_end(ws):
@@ -54,10 +58,33 @@ def options_end(ws):
     check(joliet_tree(ws.image)[0]["/-e"][1] == sha256(b"a file named -e\n"), "/-e holds other bytes")
 
 
+def unmatched_patterns(ws):
+    ws.write("photos/a.jpg", b"a photo\n")
+    gif, nowhere = ws.path("photos", "*.gif"), ws.path("nowhere", "*")
+    cases = [
+        # disc before, arguments, exit status, disc after (None: no image), paths reported missing
+        (blank_disc, ["photos/*.gif"], 1, None, [gif]),
+        (blank_disc, ["photos/*.jpg", "photos/*.gif", "nowhere/*"], 1, ["/a.jpg"], [gif, nowhere]),
+        # The quick erase comes before staging, as for any missing file; nothing is then written.
+        (written_disc, ["-e", "photos/*.gif"], 1, [], [gif]),
+        (written_disc, ["photos/?.jpg"], DISCFULL, ["/old.txt"], []),
+    ]
+    for prepare, args, status, disc, missing in cases:
+        prepare(ws)
+        result = ws.run("-nologo", *args)
+        reported = [line[len("Unable to add file "):] for line in result.stdout.splitlines()
+                    if line.startswith("Unable to add file ")]
+        check(result.returncode == status and reported == missing, "%s: %s" % (args, describe(result)))
+        for path in missing:
+            check("Adding %s\nUnable to add file %s\n" % (path, path) in result.stdout, describe(result))
+        check(contents(ws) == disc, "%s left %s on the disc" % (args, contents(ws)))
+
+
 def main():
     ws = Workspace()
     try:
         options_end(ws)
+        unmatched_patterns(ws)
     finally:
         ws.close()
 

@@ -42,9 +42,10 @@ def main():
         expect(ws.run("-nologo", "-f", "-info", "-e", present), 0, "\n" + FULL_ERASE)
         check(os.path.getsize(ws.image) == 0, "full erase left data")
 
-        # Quick erase without files, and no files at all.
+        # Quick erase without files; a pattern that matches nothing is a missing file, as a shell keeps it.
         expect(ws.run("-nologo", "-e"), 0, "\nErasing disk...\n...done\n")
-        expect(ws.run("-nologo", ws.path("*.none")), 0, "\n")
+        none = ws.path("*.none")
+        expect(ws.run("-nologo", none), 1, "\nAdding %s\nUnable to add file %s\n\n" % (none, none))
 
         # A 1.44 MB floppy image boots with floppy emulation; the label stays the given one.
         floppy = bytearray(1474560)

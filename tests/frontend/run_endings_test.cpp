@@ -86,8 +86,9 @@ TEST_F(RunEndingsTest, MissingFileNextToAnExistingOneIsReportedAndEndsWithOne) {
     EXPECT_EQ(std::vector<std::string>{"Joliet.AddData(a.txt;1)"}, fake.log->EntriesStartingWith("Joliet.AddData"));
 }
 
+// A wildcard pattern that matches nothing is a missing file like any other.
 TEST_F(RunEndingsTest, AllFilesMissingRecordsNothingButClosesAndEndsWithOne) {
-    std::string first = files.path() + "/one", second = files.path() + "/two";
+    std::string first = files.path() + "/one", second = files.path() + "/*.zzz";
     ChildResult run = RunQuarrend(fake, {"-nologo", first, second});
     EXPECT_EQ("\nAdding " + first + "\nUnable to add file " + first + "\nAdding " + second + "\nUnable to add file " +
                   second + "\n\n",
@@ -105,7 +106,6 @@ TEST_F(RunEndingsTest, NoFilesEndsWithZeroAndSaysSoOnlyWhenVerbose) {
         std::string output;
     } cases[] = {
         {{"-nologo"}, "\n"},
-        {{"-nologo", files.path() + "/*.zzz"}, "\n"},
         {{"-nologo", "-v"}, "Preparing IMAPI: \nNo files specified. Quitting...\n"},
         {{"-nologo", "-e"}, "\nErasing disk...\n...done\n"},
         {{"-nologo", "-e", "-v"}, "Preparing IMAPI: \nErasing disk...\n...done\nNo files specified. Quitting...\n"},

@@ -53,9 +53,12 @@ TEST_F(WildcardExpansion, RelativeAndAbsolutePatternsGiveAbsolutePaths) {
         {base + "/sub/../*.doc", {"c.doc"}},
         {"sub/../c.do?", {"c.doc"}},
         {".*", {".hidden"}},  // "." and ".." match but are never taken
-        {"nomatch*", {}},
-        {"missing/*", {}},
-        {"s*/inner.txt", {}},  // wildcards only in the last component
+        // A pattern that matches nothing is kept as the path it spells, as a shell keeps it.
+        {"nomatch*", {"nomatch*"}},
+        {"missing/*", {"missing/*"}},
+        {"s*/inner.txt", {"s*/inner.txt"}},  // wildcards only in the last component
+        {"sub/../nomatch?", {"nomatch?"}},
+        {"sub/.*", {"sub/.*"}},  // "." and ".." alone are no match
     };
     for (const Case& c : cases) {
         ParseOutcome outcome = Parse({"-v", c.pattern});
