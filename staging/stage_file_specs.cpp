@@ -9,6 +9,7 @@
 #include <windows.h>
 
 #include "platform/console.h"
+#include "platform/diagnostics.h"
 #include "records/options.h"
 #include "records/progress_line.h"
 #include "staging/selective_storage.h"
@@ -34,15 +35,29 @@ void ReportUnableToAdd(const char* path) {
     RunState.addFailed = true;
 }
 
-// A narrow path that is not valid text in the code page has no exact wide form: the folder storage
-// could only look for a mangled name, so such a path is reported instead of silently staging nothing.
-bool SurvivesWidening(const std::string& path, LPCWSTR widePath) {
-    int length = WideCharToMultiByte(CP_THREAD_ACP, 0, widePath, -1, nullptr, 0, nullptr, nullptr);
+// Whether narrow text comes back unchanged from its wide form.
+bool SurvivesWidening(const std::string& text, LPCWSTR wideText) {
+    int length = WideCharToMultiByte(CP_THREAD_ACP, 0, wideText, -1, nullptr, 0, nullptr, nullptr);
     if (length <= 0) return false;
     std::string back(static_cast<size_t>(length), '\0');
-    WideCharToMultiByte(CP_THREAD_ACP, 0, widePath, -1, &back[0], length, nullptr, nullptr);
+    WideCharToMultiByte(CP_THREAD_ACP, 0, wideText, -1, &back[0], length, nullptr, nullptr);
     back.resize(static_cast<size_t>(length) - 1);
-    return back == path;
+    return back == text;
+}
+
+// A narrow path that is not valid text in the code page has no exact wide form: the folder storage
+// could only look for a mangled name, so such a path is reported instead of silently staging nothing,
+// and standard error says why in the words used for such an entry inside a staged folder (the code
+// page of narrow text is UTF-8 on the systems this runs on).
+bool WidensExactly(const std::string& path, LPCWSTR widePath, ExitOnFailureRule exitOnFailure) {
+    if (SurvivesWidening(path, widePath)) return true;
+    const char* name = PathFindFileNameA(path.c_str());
+    LPWSTR wideName = WidenPath(name, exitOnFailure);
+    const bool nameSurvives = SurvivesWidening(name, wideName);
+    delete[] wideName;
+    ReportDiagnostic(PrintableName(path), nameSurvives ? "a folder name in the path is not valid UTF-8; skipped"
+                                                       : "name is not valid UTF-8; skipped");
+    return false;
 }
 
 bool FitsFolderBuffer(LPCWSTR widePath) {
@@ -77,7 +92,7 @@ bool StageFileSpecs(IJolietDiscMaster* joliet, ExitOnFailureRule exitOnFailure) 
         ConsolePrintf("Adding %s\n", path);
         progressText[0] = '\0';
         LPWSTR widePath = WidenPath(path, exitOnFailure);
-        if (GetFileAttributesA(path) == INVALID_FILE_ATTRIBUTES || !SurvivesWidening(spec, widePath) ||
+        if (GetFileAttributesA(path) == INVALID_FILE_ATTRIBUTES || !WidensExactly(spec, widePath, exitOnFailure) ||
             !FitsFolderBuffer(widePath)) {
             ReportUnableToAdd(path);
         } else if (!StagePath(joliet, widePath, &anyStaged, exitOnFailure)) {

@@ -11,5 +11,6 @@ BOOL PathAppendA(LPSTR path, LPCSTR more);
 BOOL PathCanonicalizeA(LPSTR destination, LPCSTR source);
 BOOL PathRemoveFileSpecA(LPSTR path);
 BOOL PathRemoveFileSpecW(LPWSTR path);
+LPSTR PathFindFileNameA(LPCSTR path);
 LPWSTR PathFindFileNameW(LPCWSTR path);
 LPWSTR StrCpyW(LPWSTR destination, LPCWSTR source);

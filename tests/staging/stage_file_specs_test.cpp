@@ -7,6 +7,7 @@
 
 #include "mastering/failure_reporting.h"
 #include "platform/console.h"
+#include "platform/diagnostics.h"
 #include "records/options.h"
 #include "staging/stage_file_specs.h"
 #include "support/child_process.h"
@@ -82,15 +83,27 @@ TEST(StageFileSpecs, ReportsMissingPathsAndGoesOn) {
     EXPECT_EQ(joliet.calls.size(), 1u);
 }
 
-TEST(StageFileSpecs, ReportsAPathThatIsNotValidText) {
+TEST(StageFileSpecs, ReportsAPathThatIsNotValidTextAndSaysWhy) {
     TempDir dir;
-    std::string odd = dir.WriteFile("odd\xFF.txt", "");
-    WalkingJoliet joliet;
-    StagingRun run = Stage(&joliet, {odd});
-    EXPECT_FALSE(run.anyStaged);
-    EXPECT_TRUE(RunState.addFailed);
-    EXPECT_EQ(run.output, "Adding " + odd + "\nUnable to add file " + odd + "\n");
-    EXPECT_TRUE(joliet.calls.empty());
+    const struct {
+        std::string path;
+        std::string diagnostic;
+    } cases[] = {
+        {dir.WriteFile("odd\xFF.txt", ""), dir.path() + "/odd\\xFF.txt: name is not valid UTF-8; skipped\n"},
+        {dir.WriteFile("odd\xC3/fine.txt", ""),
+         dir.path() + "/odd\\xC3/fine.txt: a folder name in the path is not valid UTF-8; skipped\n"},
+    };
+    for (const auto& c : cases) {
+        WalkingJoliet joliet;
+        DiagnosticsCaptureBegin();
+        StagingRun run = Stage(&joliet, {c.path});
+        std::string diagnostics = DiagnosticsCaptureEnd();
+        EXPECT_EQ(diagnostics.substr(diagnostics.find(": ") + 2), c.diagnostic);  // after the program's name
+        EXPECT_FALSE(run.anyStaged);
+        EXPECT_TRUE(RunState.addFailed);
+        EXPECT_EQ(run.output, "Adding " + c.path + "\nUnable to add file " + c.path + "\n");
+        EXPECT_TRUE(joliet.calls.empty());
+    }
 }
 
 TEST(StageFileSpecs, HandsOverEqualNamesInListOrderSoTheLaterReplaces) {

@@ -6,6 +6,10 @@
 
 void ReportDiagnostic(const std::string& what, const std::string& reason);
 
+// A name for a diagnostic line: bytes that are not valid UTF-8 show as \xHH instead of garbling
+// the terminal.
+std::string PrintableName(const std::string& name);
+
 // The text of an errno value, for the reason part.
 std::string ErrnoText(int error);
 

@@ -33,21 +33,26 @@ BOOL RemoveFileSpec(Char* path) {
     return TRUE;
 }
 
+// A trailing separator belongs to the last name ("/a/b/" gives "b/").
+template <typename Char>
+const Char* FindFileName(const Char* path) {
+    if (path == nullptr) return nullptr;
+    const Char* name = path;
+    for (const Char* at = path; *at != 0; ++at) {
+        if (*at == Char('/') && at[1] != 0 && at[1] != Char('/')) name = at + 1;
+    }
+    return name;
+}
+
 }  // namespace
 
 BOOL PathRemoveFileSpecA(LPSTR path) { return RemoveFileSpec(path); }
 
 BOOL PathRemoveFileSpecW(LPWSTR path) { return RemoveFileSpec(path); }
 
-LPWSTR PathFindFileNameW(LPCWSTR path) {
-    if (path == nullptr) return nullptr;
-    LPCWSTR name = path;
-    for (LPCWSTR at = path; *at != 0; ++at) {
-        // A trailing separator belongs to the last name ("/a/b/" gives "b/").
-        if (*at == u'/' && at[1] != 0 && at[1] != u'/') name = at + 1;
-    }
-    return const_cast<LPWSTR>(name);
-}
+LPSTR PathFindFileNameA(LPCSTR path) { return const_cast<LPSTR>(FindFileName(path)); }
+
+LPWSTR PathFindFileNameW(LPCWSTR path) { return const_cast<LPWSTR>(FindFileName(path)); }
 
 LPWSTR StrCpyW(LPWSTR destination, LPCWSTR source) {
     if (destination == nullptr || source == nullptr) return destination;

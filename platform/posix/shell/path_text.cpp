@@ -1,7 +1,5 @@
 #include "shell/path_text.h"
 
-#include <cstdio>
-
 #include "text/utf.h"
 
 namespace {
@@ -10,19 +8,6 @@ size_t WideLength(const OLECHAR* wide) {
     size_t length = 0;
     while (wide[length] != 0) ++length;
     return length;
-}
-
-// The length of the valid UTF-8 sequence at text[i], or 0 when none starts there.
-size_t ValidSequenceLength(const std::string& text, size_t i) {
-    size_t rest = text.size() - i;
-    size_t length = 0;
-    while (length < 4 && length < rest) {
-        ++length;
-        bool valid = false;
-        Utf8ToUtf16(text.data() + i, length, &valid);
-        if (valid) return length;
-    }
-    return 0;
 }
 
 }  // namespace
@@ -61,22 +46,4 @@ std::string TidyAbsolutePath(const std::string& path) {
     }
     if (tidy.size() > 1 && tidy.back() == '/') tidy.pop_back();
     return tidy;
-}
-
-std::string PrintableName(const std::string& name) {
-    std::string printable;
-    size_t i = 0;
-    while (i < name.size()) {
-        size_t length = ValidSequenceLength(name, i);
-        if (length > 0) {
-            printable.append(name, i, length);
-            i += length;
-            continue;
-        }
-        char escaped[5];
-        snprintf(escaped, sizeof escaped, "\\x%02X", static_cast<unsigned char>(name[i]));
-        printable += escaped;
-        ++i;
-    }
-    return printable;
 }

@@ -21,7 +21,3 @@ std::string LastComponent(const std::string& path);
 // An absolute path with repeated and trailing separators removed; ".." stays, since only the file
 // system knows where it leads through symbolic links.
 std::string TidyAbsolutePath(const std::string& path);
-
-// A name for a diagnostic line: bytes that are not valid UTF-8 show as \xHH instead of garbling
-// the terminal.
-std::string PrintableName(const std::string& name);
