@@ -8,6 +8,7 @@
 #include "frontend/run_objects.h"
 #include "frontend/write_job.h"
 #include "mastering/erase.h"
+#include "mastering/failure_reporting.h"
 #include "mastering/progress_events.h"
 #include "mastering/recorder_selection.h"
 #include "mastering/service_preparation.h"
@@ -30,8 +31,11 @@ int FullEraseJob(RunObjects* objects) {
     return status;
 }
 
+// A report that fails (a recorder another run holds, say) says so as every failed step of a run
+// does, with the code's message, instead of ending with its status alone.
 int ReportJob(RunObjects* objects) {
     HRESULT result = PrintRecorderInfo(objects->recorder, objects->discMaster, objects->joliet);
+    if (FAILED(result)) PrintImapiError(result);
     ReleaseRunObjects(objects);
     return result;
 }

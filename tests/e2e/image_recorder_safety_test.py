@@ -1,9 +1,11 @@
 """The image recorder under hostile and concurrent use, through the real binary: links planted at the
 image path (in a sticky shared folder, by another user) and the user's own links are refused in every
 operation; a FIFO there never blocks; a second run is refused while one writes; SIGKILL, SIGTERM and
-SIGHUP during a burn leave only the old image, on file systems with and without unnamed files; a
-read-only file system is no writable disc, and its erase says why it failed."""
+SIGHUP during a burn leave only the old image, on file systems with and without unnamed files; an
+image another process holds is refused with the busy drive's message, "-info" too; a read-only file
+system is no writable disc, and its erase says why it failed."""
 import errno
+import fcntl
 import os
 import signal
 import stat
@@ -130,7 +132,7 @@ def fifo_image(ws, note):
 
 def second_run_while_writing(ws, slow, note):
     """While one run writes the disc, another one's write, erases and report are refused as a busy
-    drive's are, and change nothing; the first run's image is the one that stays. The first run's
+    drive's are, each with the busy drive's message, and change nothing; the first run's image is the one that stays. The first run's
     source is read through the FUSE folder, which holds its reads while the gate is shut."""
     image = ws.path("discs", "out.iso")
     map_letter(ws, "x", image)
@@ -143,8 +145,7 @@ def second_run_while_writing(ws, slow, note):
             result = run(ws, "x", *args)
             check(result.returncode == STILL_IN_USE, "%s during a write: %d\n%s" % (args, result.returncode,
                                                                                     result.stdout))
-            if args != ["-info"]:
-                check(result.stdout.endswith(IN_USE_TEXT), result.stdout)
+            check(result.stdout.endswith(IN_USE_TEXT), "%s during a write:\n%s" % (args, result.stdout))
         check(writer.poll() is None, "the first write ended while its source was held")
     finally:
         slow.open_gate()
@@ -154,6 +155,27 @@ def second_run_while_writing(ws, slow, note):
     check(sorted(tree) == ["/gated.bin"], "the disc holds %s" % sorted(tree))
     check(run(ws, "x", "-e").returncode == 0, "erase after the write failed")
     os.unlink(source)
+
+
+def held_by_another_run(ws, note):
+    """An image another process holds (the lock every image recorder takes): a write, the erases and
+    the report are refused with the busy drive's message, and the disc stays as it was."""
+    image = ws.path("discs", "held.iso")
+    map_letter(ws, "x", image)
+    expect(run(ws, "x", "-nologo", note), 0, "...done\n", "writing the disc to hold")
+    before = read(image)
+    holder = os.open(image, os.O_RDONLY)
+    try:
+        fcntl.flock(holder, fcntl.LOCK_EX | fcntl.LOCK_NB)
+        for args in ([note], ["-e", note], ["-f"], ["-info"]):
+            result = run(ws, "x", "-nologo", *args)
+            expect(result, STILL_IN_USE, IN_USE_TEXT, "%s on a held image" % args)
+            check(image + ": the image is in use by another run" in result.stderr, result.stderr)
+    finally:
+        os.close(holder)
+    check(read(image) == before, "a refused run changed the held image")
+    check(sorted(joliet_tree(image)[0]) == ["/note.txt"], "the held disc lost its file")
+    os.unlink(image)
 
 
 def left_in(folder):
@@ -331,6 +353,7 @@ def main():
         fifo_image(ws, note)
         signals_with_unnamed_files(ws)
         read_only_file_system(ws, note)
+        held_by_another_run(ws, note)
         slow = SlowFolder(ws)
         if not slow.mounted:
             return

@@ -156,18 +156,43 @@ TEST_F(RunEndingsTest, FullEraseGoesBeforeEverythingElse) {
 }
 
 TEST_F(RunEndingsTest, ReportGoesBeforeErasingAndWritingAndItsResultIsTheStatus) {
+    const char* kNoActiveRecorderText =
+        "An active disc recorder has not been selected using IDiscMaster::SetActiveDiscRecorder. ";
     std::string path = files.WriteFile("a.txt", "data");
     fake.joliet->results["GetDataBlockSize"] = IMAPI_E_NOACTIVERECORDER;
     ChildResult run = RunQuarrend(fake, {"-nologo", "-info", "-e", path});
     EXPECT_EQ("\nRecorder information: Vendor Product 1.0\nRecorder Type: CD-RW\n"
               "Media Type: CD-ROM Writable Blank \nMax recording speed for this media: 16X\n"
-              "Total disk size: 0 KB\nAvailable disk space: 0 KB\n",
+              "Total disk size: 0 KB\nAvailable disk space: 0 KB\n" +
+                  std::string(kNoActiveRecorderText),
               run.output);
     EXPECT_EQ(IMAPI_E_NOACTIVERECORDER, run.wholeStatus);
     EXPECT_EQ(ShellExitStatus(IMAPI_E_NOACTIVERECORDER), run.shellStatus);
     EXPECT_TRUE(fake.log->EntriesStartingWith("Recorder d.Erase").empty());
     EXPECT_FALSE(fake.log->Contains("DiscMaster.Close()"));
     EXPECT_EQ(kEachMainObjectReleasedOnce, MainObjectReleases(*fake.log));
+}
+
+// A report that fails before it prints anything (a recorder another run holds) still says why, as
+// every failed step of a run does.
+TEST_F(RunEndingsTest, AReportThatFailsPrintsTheFailure) {
+    const struct {
+        const char* call;
+        HRESULT result;
+        std::string output;
+    } cases[] = {
+        {"OpenExclusive", IMAPI_E_DEVICE_STILL_IN_USE,
+         "\nAnother application is already using this device, so IMAPI cannot access the device. "},
+        {"GetRecorderProperties", E_FAIL, "\nError occured: 80004005"},
+    };
+    for (const auto& c : cases) {
+        FakeImapi system;
+        system.AddRecorder("d")->results[c.call] = c.result;
+        ChildResult run = RunQuarrend(system, {"-nologo", "-info"});
+        EXPECT_EQ(c.output, run.output) << c.call;
+        EXPECT_EQ(c.result, run.wholeStatus) << c.call;
+        EXPECT_EQ(kEachMainObjectReleasedOnce, MainObjectReleases(*system.log)) << c.call;
+    }
 }
 
 TEST_F(RunEndingsTest, SuccessfulReportEndsWithZero) {
