@@ -1,6 +1,7 @@
 """Pellow copies a floppy mapped as a drive letter, byte for byte, with the exact progress output,
 and reports every failure with its message and exit status."""
 
+import fcntl
 import filecmp
 import os
 import sys
@@ -103,6 +104,22 @@ class PellowTest(unittest.TestCase):
         self.assertEqual(status, 32)
         with open(floppy, "rb") as source:
             self.assertEqual(source.read(), before)
+
+    def test_an_image_held_by_an_image_recorder_is_not_read(self):
+        """Standard output says what pellow(1) lists; standard error names the image and the reason."""
+        floppy = self.space.make_floppy("floppy.img")
+        self.space.map("a", floppy)
+        holder = os.open(floppy, os.O_RDONLY)
+        try:
+            fcntl.flock(holder, fcntl.LOCK_EX | fcntl.LOCK_NB)  # the lock every image recorder takes
+            out, status = self.space.run("a:", "copy.img")
+        finally:
+            os.close(holder)
+        self.assertEqual(out, b"Error: Could not open the disk for reading\n"
+                              b"The process cannot access the file because it is being used by another process.\r\n")
+        self.assertEqual(status, 32)
+        self.assertEqual(self.space.stderr, b"pellow: %s: in use by an image recorder\n" % floppy.encode())
+        self.assertFalse(os.path.exists(self.space.file("copy.img")))
 
     def test_write_failure_ends_with_the_error_code(self):
         self.space.map("a", self.space.make_floppy("floppy.img"))

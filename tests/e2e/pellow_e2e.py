@@ -46,6 +46,7 @@ class Workspace:
         environment = dict(os.environ, XDG_CONFIG_HOME=self.config)
         result = subprocess.run(list(prefix) + [PELLOW] + list(arguments), env=environment,
                                 stdout=subprocess.PIPE, stderr=subprocess.PIPE, cwd=self.path, timeout=300)
+        self.stderr = result.stderr  # the platform's lines, for the tests that look at them
         return result.stdout, result.returncode
 
     def make_floppy(self, name, kib=1440, fat="12", content=b"hello from the floppy\n"):

@@ -134,7 +134,8 @@ TEST(RawDrive, AnImageHeldByARecorderIsASharingViolation) {
     std::string diagnostics = DiagnosticsCaptureEnd();
     EXPECT_EQ(INVALID_HANDLE_VALUE, drive);
     EXPECT_EQ(static_cast<DWORD>(ERROR_SHARING_VIOLATION), error);
-    EXPECT_NE(std::string::npos, diagnostics.find("in use by an image recorder")) << diagnostics;
+    // Named by the path the letter leads to: "<program>: <path>: <reason>", one line.
+    EXPECT_EQ(diagnostics.substr(diagnostics.find(": ") + 2), image + ": in use by an image recorder\n");
     close(recorder);
     drive = OpenRaw("\\\\.\\A:");
     EXPECT_NE(INVALID_HANDLE_VALUE, drive);

@@ -31,24 +31,25 @@ long long SizeAtOpen(int fd, const struct stat& info) {
     return end;
 }
 
-// Opens the target itself; a folder (such as C: on "/") has no raw device to read.
-HANDLE OpenTarget(const std::string& devicePath, const std::string& target, DWORD share) {
+// Opens the target itself; a folder (such as C: on "/") has no raw device to read. A failure is named
+// by the target, the path the user's drive letter leads to.
+HANDLE OpenTarget(const std::string& target, DWORD share) {
     int fd = open(target.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) {
         int error = errno;
-        ReportDiagnostic(devicePath + ": cannot open " + target, ErrnoText(error));
+        ReportDiagnostic(target, "cannot open: " + ErrnoText(error));
         return FailWith(Win32ErrorFromErrno(error));
     }
     struct stat info = {};
     if (fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
         close(fd);
-        ReportDiagnostic(devicePath + ": " + target, "a folder has no raw device");
+        ReportDiagnostic(target, "a folder has no raw device");
         return FailWith(ERROR_NOT_SUPPORTED);
     }
     // An image file that an image recorder holds (writing or erasing it) is not read meanwhile.
     if (S_ISREG(info.st_mode) && flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
         close(fd);
-        ReportDiagnostic(devicePath + ": " + target, "in use by an image recorder");
+        ReportDiagnostic(target, "in use by an image recorder");
         return FailWith(ERROR_SHARING_VIOLATION);
     }
     HANDLE handle = MakeFileHandle(fd, GENERIC_READ, share);
@@ -70,5 +71,5 @@ HANDLE OpenRawDrive(LPCSTR devicePath, DWORD access, DWORD share, DWORD disposit
     if (disposition != OPEN_EXISTING && disposition != OPEN_ALWAYS) return FailWith(ERROR_INVALID_PARAMETER);
     std::string target;
     if (!ResolveDriveLetter(letter, &target)) return FailWith(ERROR_FILE_NOT_FOUND);
-    return OpenTarget(devicePath, target, share);
+    return OpenTarget(target, share);
 }
