@@ -100,8 +100,10 @@ std::string FitVolumeName(const std::string& name) {
     // Never split a surrogate pair.
     if (wide[keep - 1] >= 0xD800 && wide[keep - 1] <= 0xDBFF) --keep;
     std::string fitted = NarrowFromWide(wide.substr(0, keep).c_str());
-    ReportDiagnostic("volume label \"" + name + "\"", "longer than " + std::to_string(kMaxVolumeNameUnits) +
-                                                          " characters; the disc is labelled \"" + fitted + "\"");
+    ReportDiagnostic("volume label \"" + name + "\"",
+                     "longer than Joliet holds (" + std::to_string(kMaxVolumeNameUnits) +
+                         " UTF-16 units; a character outside the basic plane, such as an emoji, takes two); the "
+                         "disc is labelled \"" + fitted + "\"");
     return fitted;
 }
 

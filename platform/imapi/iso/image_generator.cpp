@@ -99,6 +99,7 @@ int64_t GeneratedImage::Read(uint8_t* buffer, size_t size) {
         failed_ = true;
         return -1;
     }
+    volumeId_.Patch(done_, buffer, static_cast<size_t>(count));
     done_ += static_cast<uint64_t>(count);
     return count;
 }
@@ -123,6 +124,7 @@ HRESULT StartImage(StagedTree& staged, const DiscLayout& layout, FileRunLedger* 
     // libisofs starts writing, and opening files, at once.
     std::unique_ptr<GeneratedImage> created(new GeneratedImage());
     created->ledger_ = ledger;
+    created->volumeId_ = JolietVolumeId(layout.volumeName);
     struct burn_source* burnSource = nullptr;
     result = iso_image_create_burn_source(image, options, &burnSource);
     iso_write_opts_free(options);

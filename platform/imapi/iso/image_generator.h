@@ -6,6 +6,7 @@
 #include <imapi.h>
 
 #include "platform/imapi/iso/disc_layout.h"
+#include "platform/imapi/iso/joliet_volume_id.h"
 #include "platform/imapi/recorder_device.h"
 #include "platform/imapi/iso/staged_tree.h"
 
@@ -33,6 +34,7 @@ private:
     bool failed_ = false;
     bool cancelled_ = false;
     FileRunLedger* ledger_ = nullptr;
+    JolietVolumeId volumeId_;
 };
 
 // Lays out the staged tree with the disc's settings and starts producing the image. Boot image and

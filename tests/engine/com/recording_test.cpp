@@ -231,6 +231,42 @@ TEST_F(ImageRun, LongLabelIsShortenedWithAWarning) {
     EXPECT_NE(std::string::npos, ListImage(target).find("volume ABCDEFGHIJKLMNOP\n"));
 }
 
+// Characters outside the basic plane stay in the Joliet label as surrogate pairs, as they do in
+// names; a label is cut to what Joliet holds without splitting a pair, and the warning names the
+// label the disc carries.
+TEST_F(ImageRun, LabelsKeepCharactersOutsideTheBasicPlane) {
+    const std::u16string emoji = u"\U0001F600";
+    const std::string smile = "\xF0\x9F\x98\x80";
+    std::u16string nine;
+    std::string eight;
+    for (int i = 0; i < 9; ++i) nine += emoji;
+    for (int i = 0; i < 8; ++i) eight += smile;
+    const struct {
+        std::u16string label;
+        std::string volume;      // as an independent reader finds it in the Joliet descriptor
+        std::string diagnostic;  // empty: none
+    } cases[] = {
+        {emoji + u"ok", smile + "ok", ""},
+        {nine, eight, "the disc is labelled \"" + eight + "\"\n"},
+        {u"ABCDEFGHIJKLMNO" + emoji, "ABCDEFGHIJKLMNO", "the disc is labelled \"ABCDEFGHIJKLMNO\"\n"},
+    };
+    for (const auto& c : cases) {
+        DiagnosticsCaptureBegin();
+        ASSERT_EQ(S_OK, engine.SetVolumeName(c.label.c_str()));
+        std::string diagnostics = DiagnosticsCaptureEnd();
+        if (c.diagnostic.empty())
+            EXPECT_EQ("", diagnostics);
+        else
+            EXPECT_NE(std::string::npos, diagnostics.find(c.diagnostic)) << diagnostics;
+        TreeStorage* top = TreeStorage::Create();
+        top->AddBytes(u"a", "a");
+        ASSERT_EQ(S_OK, engine.Stage(top));
+        unlink(target.c_str());  // a blank disc for each case
+        ASSERT_EQ(S_OK, engine.master->RecordDisc(FALSE, FALSE));
+        EXPECT_NE(std::string::npos, ListImage(target).find("volume " + c.volume + "\n")) << c.volume;
+    }
+}
+
 TEST_F(ImageRun, FloppyBootImageBecomesAHiddenElToritoEntry) {
     struct Case {
         uint8_t emulation;
