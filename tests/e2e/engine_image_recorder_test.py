@@ -3,6 +3,7 @@ refusing a second image until erased, full erase, too much data, Ctrl-C, a full 
 images and a name too long for Joliet. Every failure leaves the image as it was."""
 import glob
 import os
+import re
 import signal
 import subprocess
 import sys
@@ -24,6 +25,13 @@ def expect_failure(result, status, message):
     check(result.stdout.endswith(message), "output does not end with %r:\n%s" % (message, result.stdout))
 
 
+def expect_only_reason(result, pattern):
+    """Our reason for a stopped recording is the only line on standard error: libisofs's own words
+    about the write it was told to give up ("Image write cancelled") would read as a second failure."""
+    lines = result.stderr.splitlines()
+    check(len(lines) == 1 and re.fullmatch("quarrend: " + pattern, lines[0]), "standard error:\n%s" % result.stderr)
+
+
 def no_temporary_images(ws):
     return not glob.glob(os.path.join(os.path.dirname(ws.image), ".out.iso.*"))
 
@@ -40,7 +48,9 @@ def report_and_rewrite(ws):
     check("Total disk size: 720000 KB\nAvailable disk space: 0 KB\n" in written.stdout, written.stdout)
     before = read(ws.image)
     second = ws.write("second.txt", b"second image\n")
-    expect_failure(ws.run(second), DISCFULL, "The disc cannot hold any more data. ")
+    refused = ws.run(second)
+    expect_failure(refused, DISCFULL, "The disc cannot hold any more data. ")
+    expect_only_reason(refused, re.escape(ws.image + ": the disc already holds data; erase it before writing"))
     check(read(ws.image) == before, "a refused write changed the image")
     check(ws.run("-e", second).returncode == 0, "erase and write failed")
     tree, _, _ = joliet_tree(ws.image)
@@ -54,7 +64,9 @@ def too_much_data(ws):
     big = ws.path("big.bin")
     with open(big, "wb") as f:
         f.truncate(360001 * 2048)
-    expect_failure(ws.run(big), DISCFULL, "The disc cannot hold any more data. ")
+    result = ws.run(big)
+    expect_failure(result, DISCFULL, "The disc cannot hold any more data. ")
+    expect_only_reason(result, re.escape(ws.image) + r": the image needs 3600\d\d blocks, the disc holds 360000")
     check(os.path.getsize(ws.image) == 0 and no_temporary_images(ws), "a refused write left data")
     os.unlink(big)
 
