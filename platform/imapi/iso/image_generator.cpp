@@ -118,7 +118,7 @@ HRESULT StartImage(StagedTree& staged, const DiscLayout& layout, FileRunLedger* 
     int result = iso_image_update_sizes(image);
     if (result < 0) return FailWith("cannot lay out the image", result);
     SetReaderAttributes(iso_image_get_root(image));
-    ReportJolietRenames(image);
+    NameJolietTree(image, &staged.jolietCopies());
     IsoWriteOpts* options = MakeWriteOptions();
     if (!options) return E_OUTOFMEMORY;
     // libisofs starts writing, and opening files, at once.
@@ -137,6 +137,7 @@ HRESULT StartImage(StagedTree& staged, const DiscLayout& layout, FileRunLedger* 
 
 void FinishImage(StagedTree& staged) {
     IsoImage* image = staged.image();
+    RemoveJolietCopies(&staged.jolietCopies());
     RemoveBootImage(image);
     staged.Detach();
     ReportIsoMessages();

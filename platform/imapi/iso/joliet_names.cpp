@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <set>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/diagnostics.h"
 #include "platform/imapi/wide_text.h"
+#include "platform/name_case.h"
 
 namespace {
 
@@ -17,6 +19,8 @@ struct Child {
     std::string name;         // the element's own name
     std::u16string joliet;    // its name in the Joliet tree
     bool folder;
+    std::u16string twinOf = {};  // for a case twin renamed in Joliet, the name it differs from only in case
+    std::u16string shared = {};  // and the name it would have shared with it
 };
 
 bool IsJolietReplaced(char16_t c) {
@@ -102,6 +106,87 @@ std::vector<Child> ChildrenOf(IsoDir* folder) {
     return children;
 }
 
+// The attributes a reader of either tree sees, carried over to a copy.
+void CopyAttributes(IsoNode* from, IsoNode* to) {
+    iso_node_set_permissions(to, iso_node_get_permissions(from));
+    iso_node_set_uid(to, iso_node_get_uid(from));
+    iso_node_set_gid(to, iso_node_get_gid(from));
+    iso_node_set_mtime(to, iso_node_get_mtime(from));
+    iso_node_set_atime(to, iso_node_get_atime(from));
+    iso_node_set_ctime(to, iso_node_get_ctime(from));
+}
+
+// A copy of a file or folder under another name in `folder`: files share their original's stream,
+// so libisofs writes their content once and both trees' records point at it. Links and special
+// files have no place in Joliet and are left out. Null when libisofs refuses the copy.
+IsoNode* CopyNode(IsoDir* folder, IsoNode* original, const std::string& name) {
+    IsoNode* copy = nullptr;
+    if (iso_node_get_type(original) == LIBISO_FILE) {
+        IsoStream* stream = iso_file_get_stream(reinterpret_cast<IsoFile*>(original));
+        iso_stream_ref(stream);  // the new file takes this reference over
+        IsoFile* file = nullptr;
+        if (iso_tree_add_new_file(folder, name.c_str(), stream, &file) < 0) {
+            iso_stream_unref(stream);
+            return nullptr;
+        }
+        copy = reinterpret_cast<IsoNode*>(file);
+    } else if (iso_node_get_type(original) == LIBISO_DIR) {
+        IsoDir* dir = nullptr;
+        if (iso_tree_add_new_dir(folder, name.c_str(), &dir) < 0) return nullptr;
+        copy = reinterpret_cast<IsoNode*>(dir);
+        IsoDirIter* iterator = nullptr;
+        if (iso_dir_get_children(reinterpret_cast<IsoDir*>(original), &iterator) >= 0) {
+            IsoNode* child = nullptr;
+            while (iso_dir_iter_next(iterator, &child) == 1) {
+                if (iso_node_get_hidden(child) & LIBISO_HIDE_ON_JOLIET) continue;
+                CopyNode(dir, child, iso_node_get_name(child));
+            }
+            iso_dir_iter_free(iterator);
+        }
+    } else {
+        return nullptr;
+    }
+    CopyAttributes(original, copy);
+    return copy;
+}
+
+// Joliet names upper-cased, each with the first child that has it.
+using UncasedNames = std::unordered_map<std::u16string, size_t>;
+
+// The first name, numbered as clashing names are, that no name of the folder has in any case.
+std::u16string UncasedFreeName(const Child& twin, const UncasedNames& taken) {
+    for (int width = 1; width < 8; ++width) {
+        int limit = 1;
+        for (int i = 0; i < width; ++i) limit *= 10;
+        for (int number = 1; number < limit; ++number) {
+            std::u16string candidate = Numbered(twin, number, width);
+            if (!taken.count(UpcasedName(candidate))) return candidate;
+        }
+    }
+    return std::u16string();
+}
+
+// Each child whose Joliet name equals an earlier one's but for case is named anew: the first
+// numbered name that no name of the folder has in any case.
+void NameCaseTwins(std::vector<Child>& children) {
+    UncasedNames taken;
+    taken.reserve(children.size());
+    std::vector<std::pair<size_t, size_t>> twins;  // a later twin and the first of its name
+    for (size_t k = 0; k < children.size(); ++k) {
+        auto found = taken.emplace(UpcasedName(children[k].joliet), k);
+        if (!found.second) twins.emplace_back(k, found.first->second);
+    }
+    for (const auto& [k, first] : twins) {
+        Child& twin = children[k];
+        const std::u16string name = UncasedFreeName(twin, taken);
+        if (name.empty()) continue;
+        taken.emplace(UpcasedName(name), k);
+        twin.shared = twin.joliet;
+        twin.twinOf = children[first].joliet;
+        twin.joliet = name;
+    }
+}
+
 // The children with their Joliet names, in the order of those names.
 std::vector<Child> NamedChildren(IsoDir* folder) {
     std::vector<Child> children = ChildrenOf(folder);
@@ -118,22 +203,59 @@ std::vector<Child> NamedChildren(IsoDir* folder) {
         if (last > first) NumberRun(children, first, last, &taken);
         first = last + 1;
     }
+    NameCaseTwins(children);
     return children;
 }
 
-void ReportFolder(IsoDir* folder, const std::string& ownPath, const std::string& discPath) {
-    for (const Child& child : NamedChildren(folder)) {
+// A renamed case twin is hidden from Joliet, and a Joliet-only copy under its new name takes its
+// place (and its place in the walk below); a twin that cannot be copied keeps its name.
+void SeparateCaseTwin(IsoDir* folder, const std::string& ownPath, Child& twin, std::vector<JolietCopy>* copies) {
+    IsoNode* copy = CopyNode(folder, twin.node, NarrowFromWide(twin.joliet.c_str()));
+    if (copy == nullptr) {
+        ReportDiagnostic(ownPath + twin.name, "Joliet readers cannot tell it from " +
+                                                  NarrowFromWide(twin.twinOf.c_str()) +
+                                                  ", and no other Joliet name could be given to it");
+        twin.joliet = twin.shared;
+        twin.twinOf.clear();
+        return;
+    }
+    iso_node_set_hidden(copy, iso_node_get_hidden(twin.node) | LIBISO_HIDE_ON_RR);
+    iso_node_set_hidden(twin.node, iso_node_get_hidden(twin.node) | LIBISO_HIDE_ON_JOLIET);
+    copies->push_back({twin.node, copy});
+    twin.node = copy;
+}
+
+void NameFolder(IsoDir* folder, const std::string& ownPath, const std::string& discPath,
+                std::vector<JolietCopy>* copies) {
+    for (Child& child : NamedChildren(folder)) {
+        if (!child.twinOf.empty()) SeparateCaseTwin(folder, ownPath, child, copies);
         const std::string stored = NarrowFromWide(child.joliet.c_str());
+        std::string why;
+        if (!child.twinOf.empty())
+            why = "; Joliet readers match names without case, and would not tell it from " + discPath +
+                  NarrowFromWide(child.twinOf.c_str()) + " (Rock Ridge keeps its name)";
         if (stored != child.name)
-            ReportDiagnostic(ownPath + child.name, "stored on the disc as " + discPath + stored);
+            ReportDiagnostic(ownPath + child.name, "stored on the disc as " + discPath + stored + why);
         if (child.folder)
-            ReportFolder(reinterpret_cast<IsoDir*>(child.node), ownPath + child.name + "/", discPath + stored + "/");
+            NameFolder(reinterpret_cast<IsoDir*>(child.node), ownPath + child.name + "/", discPath + stored + "/",
+                       copies);
     }
 }
 
 }  // namespace
 
-void ReportJolietRenames(IsoImage* image) { ReportFolder(iso_image_get_root(image), "/", "/"); }
+void NameJolietTree(IsoImage* image, std::vector<JolietCopy>* copies) {
+    NameFolder(iso_image_get_root(image), "/", "/", copies);
+}
+
+// Innermost first: a copy inside another copy goes with its own before the outer one is freed.
+void RemoveJolietCopies(std::vector<JolietCopy>* copies) {
+    for (auto pair = copies->rbegin(); pair != copies->rend(); ++pair) {
+        iso_node_set_hidden(pair->original, iso_node_get_hidden(pair->original) & ~LIBISO_HIDE_ON_JOLIET);
+        iso_node_remove(pair->copy);
+    }
+    copies->clear();
+}
 
 std::vector<JolietChild> JolietChildren(IsoDir* folder) {
     std::vector<JolietChild> named;

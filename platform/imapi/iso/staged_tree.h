@@ -8,6 +8,7 @@
 
 #include <objbase.h>
 
+#include "platform/imapi/iso/joliet_names.h"
 #include "platform/imapi/iso/storage_scan.h"
 #include "platform/imapi/iso/stash.h"
 #include "platform/imapi/iso/top_level_elements.h"
@@ -56,6 +57,8 @@ public:
     Iso_Image* Attach();
     void Detach();
     Iso_Image* image() const { return image_; }
+    // Joliet-only copies of case twins made for the recording under way; taken away before Detach.
+    std::vector<JolietCopy>& jolietCopies() { return jolietCopies_; }
 
 private:
     HRESULT Graft(const std::vector<ScannedElement>& elements, bool overwrite, ProgressSinks& sinks);
@@ -65,5 +68,6 @@ private:
     TopLevelElements topLevel_;
     FolderPathReuse folderPaths_;
     bool attached_ = false;
+    std::vector<JolietCopy> jolietCopies_;
     Stash stash_;
 };

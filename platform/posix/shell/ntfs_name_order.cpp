@@ -1,5 +1,7 @@
 #include "shell/ntfs_name_order.h"
 
+#include "platform/name_case.h"
+
 #include <locale.h>
 #include <wctype.h>
 
@@ -50,4 +52,11 @@ int CompareNtfsKeys(std::u16string_view a, std::u16string_view b) {
 bool PrecedesInNtfsOrder(std::u16string_view a, std::u16string_view b) {
     int keys = CompareNtfsKeys(a, b);
     return keys != 0 ? keys < 0 : a < b;
+}
+
+std::u16string UpcasedName(std::u16string_view name) {
+    const auto& upcase = UpcaseTable();
+    std::u16string upcased(name);
+    for (char16_t& unit : upcased) unit = upcase[unit];
+    return upcased;
 }

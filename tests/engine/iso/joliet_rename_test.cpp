@@ -1,6 +1,10 @@
 // Names the disc cannot hold as they are: every element whose name changes on the disc is told with
 // the name a reader really finds there, and every name too long for the disc is told before nothing
 // is staged.
+#include <unistd.h>
+
+#include <cstring>
+#include <fstream>
 #include <map>
 #include <set>
 #include <sstream>
@@ -22,6 +26,13 @@ std::string Sha256Of(const std::string& bytes) {
 }
 
 std::u16string Wide(const std::string& text) { return std::u16string(text.begin(), text.end()); }
+
+std::u16string WideFromUtf8(const std::string& text) {
+    std::u16string wide(text.size() + 1, u'\0');
+    int length = MultiByteToWideChar(CP_UTF8, 0, text.c_str(), -1, &wide[0], static_cast<int>(wide.size()));
+    wide.resize(length > 0 ? static_cast<size_t>(length) - 1 : 0);
+    return wide;
+}
 
 // The paths of the listing's files and folders.
 std::set<std::string> ListedPaths(const std::string& listing) {
@@ -104,6 +115,55 @@ TEST_F(ImageRun, TellsEachChangedNameAsTheDiscHoldsIt) {
         EXPECT_NE(std::string::npos, listing.find("file " + rename.second + " " + std::to_string(name.size()) + " " +
                                                   Sha256Of(name)))
             << rename.first << " -> " << rename.second << "\n" << listing;
+    }
+}
+
+// Names equal but for case are one name to a reader that matches Joliet names without case: each
+// later twin gets a Joliet name no other entry of its folder has in any case, and says so. A failed
+// recording takes its copies away again, so the next one names the twins the same way.
+TEST_F(ImageRun, CaseTwinsGetJolietNamesThatDifferWithoutCase) {
+    TreeStorage* top = TreeStorage::Create();
+    for (const char* name : {"A.txt", "a.txt", "a1.txt", "B_c", "b*c", "\xC3\x89t\xC3\xA9", "\xC3\xA9T\xC3\x89"})
+        top->AddBytes(WideFromUtf8(name), name);
+    top->AddFolder(u"Docs")->AddBytes(u"x.txt", "upper folder");
+    TreeStorage* lower = top->AddFolder(u"docs");
+    lower->AddBytes(u"X.txt", "X.txt");
+    lower->AddBytes(u"x.txt", "x.txt");
+    ASSERT_EQ(S_OK, engine.Stage(top));
+    const std::map<std::string, std::string> expected = {
+        {"/a.txt", "/a2.txt"},
+        {"/b*c", "/b_c1"},  // b_c after its '*' is replaced, a twin of B_c
+        {"/\xC3\xA9T\xC3\x89", "/\xC3\xA9T\xC3\x89" "1"},
+        {"/docs", "/docs1"},
+        {"/docs/x.txt", "/docs1/x1.txt"},
+    };
+    const std::set<std::string> paths = {"/A.txt", "/a2.txt", "/a1.txt", "/B_c", "/b_c1", "/\xC3\x89t\xC3\xA9",
+                                         "/\xC3\xA9T\xC3\x89" "1", "/Docs", "/Docs/x.txt", "/docs1", "/docs1/X.txt",
+                                         "/docs1/x1.txt"};
+    std::ofstream(target) << "a written disc";
+    EXPECT_EQ(IMAPI_E_DISCFULL, engine.master->RecordDisc(FALSE, FALSE));
+    unlink(target.c_str());
+    DiagnosticsCaptureBegin();
+    ASSERT_EQ(S_OK, engine.master->RecordDisc(FALSE, FALSE));
+    std::string diagnostics = DiagnosticsCaptureEnd();
+    std::map<std::string, std::string> renames;
+    for (const auto& [from, to] : Renames(diagnostics)) renames[from] = to.substr(0, to.find(';'));
+    EXPECT_EQ(expected, renames) << diagnostics;
+    EXPECT_NE(std::string::npos, diagnostics.find("/a.txt: stored on the disc as /a2.txt; Joliet readers match "
+                                                  "names without case, and would not tell it from /A.txt"))
+        << diagnostics;
+    std::string listing = ListImage(target);
+    EXPECT_EQ(paths, ListedPaths(listing)) << listing;
+    // Each Joliet name holds its own element's bytes (every file holds its own name).
+    for (const char* name : {"A.txt", "a1.txt", "B_c"})
+        EXPECT_NE(std::string::npos, listing.find("file /" + std::string(name) + " " + std::to_string(strlen(name)) +
+                                                  " " + Sha256Of(name)));
+    for (const auto& [from, to] : expected) {
+        if (from == "/docs") continue;
+        const std::string bytes = from.substr(from.rfind('/') + 1);
+        EXPECT_NE(std::string::npos,
+                  listing.find("file " + to + " " + std::to_string(bytes.size()) + " " + Sha256Of(bytes)))
+            << from << "\n" << listing;
     }
 }
 
