@@ -34,7 +34,10 @@ ScratchFile::~ScratchFile() {
 void ScratchFile::Write(const uint8_t* data, size_t size, size_t zerosBefore) {
     int fd = open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     if (fd < 0) throw std::runtime_error("cannot write " + path_);
-    if (zerosBefore) ftruncate(fd, static_cast<off_t>(zerosBefore));
+    if (zerosBefore && ftruncate(fd, static_cast<off_t>(zerosBefore)) != 0) {
+        close(fd);
+        throw std::runtime_error("cannot extend " + path_);
+    }
     size_t done = 0;
     while (done < size) {
         ssize_t n = pwrite(fd, data + done, size - done, static_cast<off_t>(zerosBefore + done));

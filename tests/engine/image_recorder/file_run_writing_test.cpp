@@ -186,11 +186,13 @@ TEST(FileRunWriting, AFileChangedAfterItWasOpenedFailsTheWrite) {
         bool wholeFile;
         const char* reason;  // nullptr: the write succeeds
     } cases[] = {
-        {"shrank", [](const std::string& path) { truncate(path.c_str(), 100000); }, true, "became shorter"},
-        {"emptied", [](const std::string& path) { truncate(path.c_str(), 0); }, true, "became shorter"},
-        {"grew", [](const std::string& path) { truncate(path.c_str(), 20u << 20); }, true, "size changed"},
+        {"shrank", [](const std::string& path) { EXPECT_EQ(0, truncate(path.c_str(), 100000)); }, true,
+         "became shorter"},
+        {"emptied", [](const std::string& path) { EXPECT_EQ(0, truncate(path.c_str(), 0)); }, true, "became shorter"},
+        {"grew", [](const std::string& path) { EXPECT_EQ(0, truncate(path.c_str(), 20u << 20)); }, true, "size changed"},
         {"rewritten in place", RewriteMiddle, true, "modified while the disc was being recorded"},
-        {"stash grew", [](const std::string& path) { truncate(path.c_str(), 20u << 20); }, false, nullptr},
+        {"stash grew", [](const std::string& path) { EXPECT_EQ(0, truncate(path.c_str(), 20u << 20)); }, false,
+         nullptr},
     };
     TempDir dir, sources;
     for (const std::string& folder : SourceFolders(sources.path())) {
@@ -235,7 +237,9 @@ TEST(FileRunWriting, ARunFailingWhileOthersWaitClosesThemAll) {
         source.AddBytes(Pattern(kBlock, 30 + i));
     }
     source.beforeCopy = [&](const RunSource::Run& run) {
-        if (run.path == paths[0]) truncate(run.path.c_str(), 1000);
+        if (run.path == paths[0]) {
+            EXPECT_EQ(0, truncate(run.path.c_str(), 1000));
+        }
     };
     const std::string image = dir.path() + "/out.iso";
     DiagnosticsCaptureBegin();

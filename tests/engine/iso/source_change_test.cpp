@@ -105,7 +105,7 @@ TEST_F(SourceChange, AFileChangedWhileTheDiscIsWrittenFailsTheRecording) {
         const char* what;
         std::function<void(const std::string&)> change;
     } cases[] = {
-        {"shrank", [](const std::string& path) { truncate(path.c_str(), 1000); }},
+        {"shrank", [](const std::string& path) { EXPECT_EQ(0, truncate(path.c_str(), 1000)); }},
         {"grew", [](const std::string& path) { std::ofstream(path, std::ios::app) << "more"; }},
         {"vanished", [](const std::string& path) { unlink(path.c_str()); }},
         {"became unreadable",

@@ -148,7 +148,7 @@ TEST_F(SourceFileStream, HandsLargeFilesOverAsRunsWhileRunsAreTaken) {
 
     EXPECT_EQ(large, ReadThrough(largeStream));
     // A file changed before it was opened is refused at once, as it is when read.
-    truncate((dir.path() + "/large.bin").c_str(), 10);
+    ASSERT_EQ(0, truncate((dir.path() + "/large.bin").c_str(), 10));
     ledger = FileRunLedger::Open();
     DiagnosticsCaptureBegin();
     EXPECT_EQ("<failed>", ReadThrough(largeStream));

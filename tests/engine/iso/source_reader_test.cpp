@@ -101,7 +101,8 @@ TEST(SourceReader, RefusesAFileThatChangedBeforeItWasOpened) {
         const char* reason;
     } cases[] = {
         {"vanished", [](const std::string& path) { unlink(path.c_str()); }, "No such file"},
-        {"shrank", [](const std::string& path) { truncate(path.c_str(), 5000); }, "size changed from 10000 to 5000"},
+        {"shrank", [](const std::string& path) { EXPECT_EQ(0, truncate(path.c_str(), 5000)); },
+         "size changed from 10000 to 5000"},
         {"grew", [](const std::string& path) { std::ofstream(path, std::ios::app) << "more"; },
          "size changed from 10000 to 10004"},
         {"became a folder",
@@ -141,7 +142,8 @@ TEST(SourceReader, FailsWhenTheFileChangesWhileItIsRead) {
         void (*change)(const std::string& path);
         const char* reason;
     } cases[] = {
-        {"shrank", [](const std::string& path) { truncate(path.c_str(), kSmallChunk + 10); }, "became shorter"},
+        {"shrank", [](const std::string& path) { EXPECT_EQ(0, truncate(path.c_str(), kSmallChunk + 10)); },
+         "became shorter"},
         {"grew", [](const std::string& path) { std::ofstream(path, std::ios::app) << "more"; }, "grew"},
         // The same size, other bytes in a part not read yet: without a look at the file once it is
         // read, the disc would hold a mix of the two versions.
