@@ -22,6 +22,8 @@ function(quarrend_hardening_flags kind out)
   set(${out} ${flags_+all} PARENT_SCOPE)
 endfunction()
 
+# Whether this build's programs carry the flags, for the package test.
+set(QUARREND_HARDENED OFF CACHE INTERNAL "")
 find_program(QUARREND_DPKG_BUILDFLAGS dpkg-buildflags)
 mark_as_advanced(QUARREND_DPKG_BUILDFLAGS)
 if(QUARREND_HARDENING AND QUARREND_DPKG_BUILDFLAGS AND NOT QUARREND_SANITIZE AND NOT QUARREND_FUZZ)
@@ -41,6 +43,9 @@ if(QUARREND_HARDENING AND QUARREND_DPKG_BUILDFLAGS AND NOT QUARREND_SANITIZE AND
   endif()
   if(hardening_ldflags)
     add_link_options("$<${release}:${hardening_ldflags}>")
+  endif()
+  if(CMAKE_BUILD_TYPE MATCHES "^(Release|RelWithDebInfo|MinSizeRel)$")
+    set(QUARREND_HARDENED ON CACHE INTERNAL "")
   endif()
   string(REPLACE ";" " " shown "${c_flags};${hardening_ldflags}")
   message(STATUS "Hardening flags for release builds: ${shown}")

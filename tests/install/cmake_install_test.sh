@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# `cmake --install` with a prefix of its own puts both programs and both manual pages where
-# GNUInstallDirs says, and the installed programs run from there.
+# `cmake --install` with a prefix of its own puts both programs, both manual pages, the bash
+# completion and the licence and changelog where GNUInstallDirs says, and the installed programs run
+# from there.
 set -euo pipefail
 build_dir=${BUILD_DIR:?}
 prefix=$(mktemp -d)
@@ -9,7 +10,9 @@ failed=0
 fail() { echo "FAIL: $*"; failed=1; }
 
 cmake --install "$build_dir" --prefix "$prefix" >/dev/null
-for file in bin/quarrend bin/pellow share/man/man1/quarrend.1.gz share/man/man1/pellow.1.gz; do
+for file in bin/quarrend bin/pellow share/man/man1/quarrend.1.gz share/man/man1/pellow.1.gz \
+            share/bash-completion/completions/quarrend share/bash-completion/completions/pellow \
+            share/doc/quarrend/copyright share/doc/quarrend/changelog.gz; do
   [ -f "$prefix/$file" ] || fail "$file not installed"
 done
 for program in quarrend pellow; do

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# The Debian package: CPack builds it from this build folder; it is installed with dpkg into a
-# scratch root, the installed quarrend reports on an image recorder, and the package's name,
-# version (the one in quarrend's version resource) and library dependencies are checked.
+# The Debian package: CPack builds it from this build folder and lintian finds no error or warning
+# in it; it is installed with dpkg into a scratch root, the installed quarrend reports on an image
+# recorder, and the package's name, version (the one in quarrend's version resource), library
+# dependencies, licence, changelog and bash completion are checked.
 set -euo pipefail
 build_dir=${BUILD_DIR:?}
 source_dir=${SOURCE_DIR:?}
@@ -29,6 +30,19 @@ for library in libisofs6 libburn4 libc6; do
   grep -qE "(^|, )$library( |,|$)" <<<"$depends" || fail "Depends lacks $library: $depends"
 done
 
+# lintian: no error or warning; in a hardened build, no hint that the programs lack the flags, and
+# none about the .comment section that packaging strips.
+if command -v lintian >/dev/null; then
+  lintian --info --tag-display-limit 0 "$deb" >"$scratch/lintian.log" 2>&1 || true
+  grep -E '^[EW]: ' "$scratch/lintian.log" && fail "lintian reports errors or warnings"
+  if grep -qx 'QUARREND_HARDENED:INTERNAL=ON' "$build_dir/CMakeCache.txt"; then
+    grep -E ' (hardening-[a-z-]+|binary-has-unneeded-section) ' "$scratch/lintian.log" &&
+      fail "lintian finds the programs without hardening or with sections to strip"
+  fi
+else
+  fail "lintian is not installed (it is in .ci/packages-test)"
+fi
+
 # A root of its own with an empty package database; the libraries come from this machine.
 root=$scratch/root
 mkdir -p "$root/var/lib/dpkg/info" "$root/var/lib/dpkg/updates"
@@ -41,6 +55,15 @@ for file in usr/bin/quarrend usr/bin/pellow usr/share/man/man1/quarrend.1.gz usr
   dpkg-query --admindir="$root/var/lib/dpkg" -L quarrend | grep -qx "/$file" || fail "package lacks /$file"
   [ -f "$root/$file" ] || fail "/$file not installed"
 done
+doc=$root/usr/share/doc/quarrend
+head -1 "$doc/copyright" | grep -qx 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' ||
+  fail "the copyright file is not in the machine-readable format"
+grep -qx 'License: GPL-2+' "$doc/copyright" || fail "the copyright file names no GPL-2+ licence"
+zcat "$doc/changelog.gz" | head -1 | grep -q "^quarrend ($version) " || fail "changelog.gz has no entry for $version"
+completions=$root/usr/share/bash-completion/completions
+[ "$(readlink "$completions/pellow")" = quarrend ] || fail "pellow's completion is no link to quarrend's"
+registered=$(bash -c "source '$completions/pellow' && complete -p quarrend pellow" 2>&1) ||
+  fail "the installed completion does not load: $registered"
 for page in quarrend pellow; do
   zcat "$root/usr/share/man/man1/$page.1.gz" | head -1 | grep -q "^\.TH ${page^^} 1" ||
     fail "$page.1.gz is no manual page"
