@@ -34,7 +34,7 @@ int FullEraseJob(RunObjects* objects) {
 // A report that fails (a recorder another run holds, say) says so as every failed step of a run
 // does, with the code's message, instead of ending with its status alone.
 int ReportJob(RunObjects* objects) {
-    HRESULT result = PrintRecorderInfo(objects->recorder, objects->discMaster, objects->joliet);
+    HRESULT result = PrintRecorderInfo(objects->recorder, objects->discMaster, objects->joliet, Options.verbose);
     if (FAILED(result)) PrintImapiError(result);
     ReleaseRunObjects(objects);
     return result;

@@ -57,6 +57,13 @@ void PrintDisplayNames(IDiscRecorder* recorder) {
     SysFreeString(revision);
 }
 
+// The device or image file behind the recorder: the names alone do not tell two image recorders apart.
+void PrintRecorderPath(IDiscRecorder* recorder) {
+    BSTR path = nullptr;
+    if (SUCCEEDED(recorder->GetPath(&path))) ConsolePrintf("Recorder path: %s\n", NarrowName(path).c_str());
+    SysFreeString(path);
+}
+
 void PrintRecorderType(IDiscRecorder* recorder) {
     LONG type = 0;
     if (SUCCEEDED(recorder->GetRecorderType(&type)))
@@ -97,7 +104,8 @@ HRESULT OpenForReport(IDiscRecorder* recorder, IPropertyStorage** bag, LONG* max
 
 }  // namespace
 
-HRESULT PrintRecorderInfo(IDiscRecorder* recorder, IDiscMaster* discMaster, IJolietDiscMaster* joliet) {
+HRESULT PrintRecorderInfo(IDiscRecorder* recorder, IDiscMaster* discMaster, IJolietDiscMaster* joliet,
+                          bool namePath) {
     IPropertyStorage* bag = nullptr;
     LONG maxSpeed = 0;
     HRESULT opened = OpenForReport(recorder, &bag, &maxSpeed);
@@ -106,6 +114,7 @@ HRESULT PrintRecorderInfo(IDiscRecorder* recorder, IDiscMaster* discMaster, IJol
         return opened;
     }
     PrintDisplayNames(recorder);
+    if (namePath) PrintRecorderPath(recorder);
     PrintRecorderType(recorder);
     PrintMediaType(recorder);
     ConsolePrintf("Max recording speed for this media: %dX\n", maxSpeed);

@@ -1,6 +1,7 @@
 """Choosing the recorder by drive letter through a real device map: links named in either case,
-a relative link target, the letter typed in either case, and the fallback to the first recorder
-when the letter has none. Images are read back with pycdlib."""
+a relative link target, the letter typed in either case, the report naming the image behind the
+letter, and the fallback to the first recorder when the letter has none. Images are read back with
+pycdlib."""
 import glob
 import os
 import subprocess
@@ -65,6 +66,11 @@ def main():
         result = devices.run("-r:y", "-info")
         check(FALLBACK not in result.stdout, result.stdout)
         check(not os.path.exists(first), "-info wrote an image")
+        check("Recorder path:" not in result.stdout, result.stdout)
+        # With -v the report names the image file behind the letter, as the map resolves it.
+        for letter, image in (("y", first), ("z", os.path.join(devices.links, "images/second.iso"))):
+            result = devices.run("-r:" + letter, "-info", "-v")
+            check("\nRecorder path: %s\n" % image in result.stdout, result.stdout)
 
         # The fallback takes the first recorder; with a real drive present that would be the drive.
         if glob.glob("/dev/sr[0-9]*"):

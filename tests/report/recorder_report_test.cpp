@@ -18,7 +18,7 @@ protected:
 
     std::string Report(HRESULT* result) {
         ConsoleCaptureBegin();
-        *result = PrintRecorderInfo(recorder, fake.discMaster, fake.joliet);
+        *result = PrintRecorderInfo(recorder, fake.discMaster, fake.joliet, namePath);
         return ConsoleCaptureEnd();
     }
     std::string Report() {
@@ -28,6 +28,7 @@ protected:
 
     FakeImapi fake;
     FakeRecorder* recorder = nullptr;
+    bool namePath = false;
 };
 
 TEST_F(RecorderReportTest, PrintsEveryLineAndAnswersTheBlockSizeResult) {
@@ -49,6 +50,25 @@ TEST_F(RecorderReportTest, PrintsEveryLineAndAnswersTheBlockSizeResult) {
               "Available disk space: 2000 KB\n",
               Report(&result));
     EXPECT_EQ(S_OK, result);
+}
+
+TEST_F(RecorderReportTest, NamesTheDeviceOrFileBehindTheRecorderOnlyWhenAsked) {
+    recorder->path = "/srv/discs/out.iso";
+    std::string plain = Report();
+    EXPECT_EQ(std::string::npos, plain.find("Recorder path:")) << plain;
+    EXPECT_FALSE(fake.log->Contains("Recorder e.GetPath()"));
+
+    namePath = true;
+    std::string named = Report();
+    EXPECT_NE(std::string::npos, named.find("Recorder information: Vendor Product 1.0\n"
+                                            "Recorder path: /srv/discs/out.iso\n"
+                                            "Recorder Type: CD-RW\n"))
+        << named;
+
+    recorder->results["GetPath"] = E_FAIL;
+    std::string failed = Report();
+    EXPECT_EQ(std::string::npos, failed.find("Recorder path:")) << failed;
+    EXPECT_NE(std::string::npos, failed.find("Recorder Type: CD-RW\n")) << failed;
 }
 
 TEST_F(RecorderReportTest, AsksInTheOrderOfTheExclusiveHold) {
