@@ -1,7 +1,8 @@
 #include <gtest/gtest.h>
 #include <sys/statvfs.h>
 
-#include <regex>
+#include <cctype>
+#include <string>
 
 #include <windows.h>
 
@@ -39,15 +40,32 @@ std::string MakeFatImage(const TempDeviceMap& map, const std::string& name, cons
     return image;
 }
 
+// The number that ends just before `marker` in `text`, its digits grouped by spaces or not; ~0 when
+// there is none.
+ULONGLONG NumberBefore(const std::string& text, const std::string& marker) {
+    size_t end = text.find(marker);
+    if (end == std::string::npos) return ~0ull;
+    size_t start = end;
+    while (start > 0 && (isdigit(static_cast<unsigned char>(text[start - 1])) || text[start - 1] == ' ')) --start;
+    std::string digits;
+    for (char c : text.substr(start, end - start))
+        if (c != ' ') digits += c;
+    return digits.empty() ? ~0ull : std::stoull(digits);
+}
+
+// The number that follows `marker` in `text`; ~0 when there is none.
+ULONGLONG NumberAfter(const std::string& text, const std::string& marker) {
+    size_t start = text.find(marker);
+    if (start == std::string::npos) return ~0ull;
+    start += marker.size();
+    size_t end = start;
+    while (end < text.size() && isdigit(static_cast<unsigned char>(text[end]))) ++end;
+    return end == start ? ~0ull : std::stoull(text.substr(start, end - start));
+}
+
 // What mtools, reading the FAT itself, says is free.
 ULONGLONG MtoolsFreeBytes(const std::string& image) {
-    std::string listing = RunShell("mdir -i '" + image + "' ::");
-    std::smatch match;
-    if (!std::regex_search(listing, match, std::regex("([0-9 ]+) bytes free"))) return ~0ull;
-    std::string digits;
-    for (char c : match[1].str())
-        if (c != ' ') digits += c;
-    return std::stoull(digits);
+    return NumberBefore(RunShell("mdir -i '" + image + "' ::"), " bytes free");
 }
 
 }  // namespace
@@ -96,13 +114,12 @@ TEST(DiskFreeSpace, IsoImageReportsItsVolumeAndNoFreeSpace) {
     bool ok = false;
     RunShell("genisoimage -quiet -J -o '" + iso + "' '" + folder + "'", &ok);
     ASSERT_TRUE(ok);
-    std::string info = RunShell("isoinfo -d -i '" + iso + "'");
-    std::smatch match;
-    ASSERT_TRUE(std::regex_search(info, match, std::regex("Volume size is: ([0-9]+)")));
+    ULONGLONG volumeBlocks = NumberAfter(RunShell("isoinfo -d -i '" + iso + "'"), "Volume size is: ");
+    ASSERT_NE(volumeBlocks, ~0ull);
     map.Map('x', iso);
     Sizes sizes = AskSizes("x:\\");
     ASSERT_TRUE(sizes.ok) << sizes.error;
-    EXPECT_EQ(sizes.total, std::stoull(match[1].str()) * 2048);
+    EXPECT_EQ(sizes.total, volumeBlocks * 2048);
     EXPECT_EQ(sizes.free, 0u);
 }
 
