@@ -5,7 +5,7 @@
 # is offered.
 set -euo pipefail
 source_dir=${SOURCE_DIR:?}
-build_dir=${BUILD_DIR:?}
+build_dir=$(cd "${BUILD_DIR:?}" && pwd)
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 failed=0
@@ -44,11 +44,17 @@ complete_line() {
 }
 offers() { complete_line "$1" "$2" | paste -sd' ' -; }
 
-# The letters at which quarrend finds a recorder: a letter that names none says so.
+# The letters at which quarrend finds a recorder: a letter that names none says so. Each run
+# mostly waits for the disc-mastering service, so the letters are asked all at once.
+"$build_dir/quarrend" -h | grep -q '^Usage:' || { echo "FAIL: $build_dir/quarrend does not run"; exit 1; }
+mkdir "$scratch/reports"
+for letter in {a..z}; do
+  (cd "$scratch/work" && "$build_dir/quarrend" -nologo -r:"$letter" -info >"$scratch/reports/$letter" 2>&1 || true) &
+done
+wait
 program_letters=
 for letter in {a..z}; do
-  output=$(cd "$scratch/work" && "$build_dir/quarrend" -nologo -r:"$letter" -info 2>&1 || true)
-  grep -q "Could not find specified recorder" <<<"$output" || program_letters+="$letter "
+  grep -q "Could not find specified recorder" "$scratch/reports/$letter" || program_letters+="$letter "
 done
 program_letters=${program_letters% }
 [ -n "$program_letters" ] || fail "quarrend finds no recorder at any letter"
