@@ -103,23 +103,23 @@ _quarrend_reply_files()
     _quarrend_reply "$word" "${names[@]}"
 }
 
-# The word the cursor is in, whole, as typed on the line; and the words before it.
+# The word the cursor is in, whole, as typed on the line; and the words before it. Fails for a word
+# with quotes or backslashes (as bash splits the line), which readline's own completion dequotes.
 _quarrend_word()
 {
     local line=${COMP_LINE:0:COMP_POINT}
     _quarrend_current=${line##*[[:space:]]}
     read -ra _quarrend_before <<<"${line:0:${#line}-${#_quarrend_current}}"
+    [[ $_quarrend_current${COMP_WORDS[COMP_CWORD]-} != *[\\\'\"]* ]]
 }
 
 _quarrend()
 {
     local _quarrend_current
     local -a _quarrend_before
-    _quarrend_word
-    local word=$_quarrend_current arg
     COMPREPLY=()
-    # Quoted or escaped text: readline's own file name completion dequotes it.
-    [[ $word == *[\\\'\"]* ]] && return 0
+    _quarrend_word || return 0
+    local word=$_quarrend_current arg
 
     local options_ended=
     for arg in "${_quarrend_before[@]:1}"; do
@@ -160,10 +160,9 @@ _pellow()
 {
     local _quarrend_current
     local -a _quarrend_before
-    _quarrend_word
-    local word=$_quarrend_current
     COMPREPLY=()
-    [[ $word == *[\\\'\"]* ]] && return 0
+    _quarrend_word || return 0
+    local word=$_quarrend_current
     case ${#_quarrend_before[@]} in
         1)
             compopt +o default 2>/dev/null
