@@ -1,0 +1,250 @@
+"""quarrend on CD-R and CD-RW burners behind a real kernel, with erases and drive faults, in one guest
+boot.
+
+tgtd here is tgt's MMC emulation extended to play CD media (tgt/cd-burner.diff, built by tgt_build.py):
+each logical unit holds its own medium and fault knobs. An empty backing file is a blank disc, a
+non-empty one a closed disc of one session. BLANK and closing a session take a while, during which
+the drive answers NOT READY with progress, as real drives do; a finished burn or blank raises a
+media-change report. The guest's sr driver makes the units /dev/sr0 (D:), /dev/sr1 (E:), ... in the
+order of DRIVES below; the host reads the written discs back with pycdlib and isoinfo."""
+
+import hashlib
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import burner_test  # noqa: E402
+import guest_vm  # noqa: E402
+import tgt_build  # noqa: E402
+from tgt_target import Tgtd  # noqa: E402
+
+QUARREND = os.environ.get("QUARREND", "quarrend")
+# 719,698 KB: an 80-minute disc, 359,849 blocks of 2 KiB.
+BLANK_CD_KB = 719698
+
+# (letter, tgt --params, the disc at boot: "blank" or "written"). Timings are short so that the
+# boot stays short, but long enough for several rounds of polling.
+DRIVES = [
+    ("d", "medium=cdr", "blank"),
+    ("e", "medium=cdrw", "written"),
+    ("f", "medium=cdrw,blank_full_ms=4000", "written"),
+    ("g", "medium=cdrw,write_error_at=300", "blank"),
+    ("h", "medium=cdrw,blank_error=now", "written"),
+    ("i", "medium=cdrw,blank_error=late", "written"),
+    ("j", "medium=cdrw,blank_quick_ms=10000", "written"),
+    ("k", "medium=cdr", "blank"),
+]
+
+STEPS = r"""
+step cdr-info-blank quarrend -info -r:d
+step cdr-burn quarrend -v -r:d -l:CDRDISC /staging/*
+step cdr-kernel-read sha256sum /dev/sr0
+step cdr-info-written quarrend -info -r:d
+step cdr-burn-again quarrend -v -r:d -l:OTHERDISC /second/*
+step cdr-erase quarrend -e -r:d
+step rw-info-written quarrend -info -r:e
+step rw-erase-burn quarrend -v -e -s:4 -r:e -l:RWDISC /staging/*
+step rw-full-erase quarrend -f -r:f
+step rw-info-erased quarrend -info -r:f
+step write-error quarrend -v -r:g -l:FAULTY /staging/*
+step write-error-info quarrend -info -r:g
+step blank-refused quarrend -f -r:h
+step blank-refused-info quarrend -info -r:h
+step blank-fails-late quarrend -f -r:i
+step blank-fails-late-info quarrend -info -r:i
+
+# Ctrl-C once the quick erase runs: quarrend holds /dev/sr6 open and libburn's erase thread runs
+# beside its main one, seen three polls in a row (the drive scan opens each drive only briefly).
+# (quarrend's output goes to a file and arrives only at its end.)
+cancel_erase() {
+  ( i=0; seen=0
+    while [ $i -lt 600 ]; do
+      pid=$(pidof quarrend)
+      if [ -n "$pid" ] && ls -l /proc/$pid/fd 2>/dev/null | grep -q /dev/sr6 &&
+         [ $(ls /proc/$pid/task | wc -l) -gt 1 ]; then seen=$((seen+1)); else seen=0; fi
+      if [ $seen -ge 3 ]; then kill -INT $pid; break; fi
+      sleep 0.2; i=$((i+1))
+    done ) &
+  watcher=$!
+  quarrend -v -e -r:j /staging/*; rc=$?
+  kill $watcher 2>/dev/null; wait
+  return $rc
+}
+step cancel-erase cancel_erase
+step cancel-erase-info quarrend -info -r:j
+step dummy-burn xorriso -as cdrecord -v dev=/dev/sr7 -dummy -tao /image.iso
+step dummy-info quarrend -info -r:k
+"""
+
+
+class CdBurnerGuestTest(guest_vm.GuestTestCase):
+    @classmethod
+    def setUpClass(cls):
+        work = tempfile.mkdtemp(prefix="quarrend-cd-guest-")
+        cls.addClassCleanup(shutil.rmtree, work, ignore_errors=True)
+        system = guest_vm.GuestSystem()
+        tgtd = tgt_build.cd_tgtd()
+        cls.staging = os.path.join(work, "staging")
+        cls.files = burner_test.make_tree(cls.staging)
+        second = os.path.join(work, "second")
+        os.makedirs(second)
+        with open(os.path.join(second, "other.txt"), "wb") as out:
+            out.write(b"must never reach the written disc\n")
+        old = os.path.join(work, "old")
+        os.makedirs(old)
+        with open(os.path.join(old, "old.txt"), "wb") as out:
+            out.write(b"what the rewritable disc held before\n")
+        cls.written = os.path.join(work, "written.iso")
+        subprocess.run(["xorriso", "-as", "mkisofs", "-quiet", "-J", "-V", "OLDDISC", "-o", cls.written, old],
+                       check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        cls.discs = {}
+        for letter, _, state in DRIVES:
+            disc = os.path.join(work, letter + ".img")
+            if state == "written":
+                shutil.copy(cls.written, disc)
+            else:
+                open(disc, "wb").close()
+            cls.discs[letter] = disc
+
+        initramfs = guest_vm.Initramfs(system, work)
+        initramfs.add_program(QUARREND, "quarrend")
+        initramfs.add_program("/usr/bin/xorriso", "xorriso")
+        initramfs.add_iconv()
+        initramfs.add_tree(cls.staging, "/staging")
+        initramfs.add_tree(second, "/second")
+        shutil.copy(cls.written, os.path.join(initramfs.root, "image.iso"))
+        initramfs.load_modules("virtio_ring", "virtio", "virtio_pci_modern_dev", "virtio_pci_legacy_dev",
+                               "virtio_pci", "scsi_common", "scsi_mod", "virtio_scsi", "cdrom", "sr_mod", "sg")
+        initramfs.wait_for(*["/dev/sr%d" % index for index in range(len(DRIVES))])
+        image = initramfs.pack(STEPS)
+
+        target = Tgtd(work, [cls.discs[letter] for letter, _, _ in DRIVES],
+                      params=[params for _, params, _ in DRIVES], program=tgtd)
+        try:
+            cls.guest = guest_vm.boot(system, image, target.qemu_devices(), timeout=600,
+                                      log_path=os.path.join(work, "console.log"))
+        finally:
+            target.stop()
+            with open(target.log_path) as log:
+                cls.tgtd_log = log.read()
+        print(cls.guest.timings(), file=sys.stderr)
+
+    def disc(self, letter):
+        with open(self.discs[letter], "rb") as disc:
+            return disc.read()
+
+    def assert_logged(self, lun, pattern):
+        self.assertRegex(self.tgtd_log, r"lun %d: %s" % (lun, pattern))
+
+    def assert_reads_back(self, letter, label):
+        """The disc holds the staged tree, read by pycdlib (Joliet) and isoinfo (volume id)."""
+        files, volume = burner_test.disc_files(self.discs[letter])
+        self.assertEqual(label, volume)
+        self.assertEqual(sorted("/" + name for name in self.files), sorted(files))
+        for name, data in self.files.items():
+            with self.subTest(name=name):
+                got, date = files["/" + name]
+                self.assertEqual(hashlib.sha256(data).hexdigest(), hashlib.sha256(got).hexdigest())
+                self.assertEqual(int(os.stat(os.path.join(self.staging, name)).st_mtime), int(date.timestamp()))
+        primary = subprocess.run(["isoinfo", "-d", "-i", self.discs[letter]], check=True, stdout=subprocess.PIPE,
+                                 universal_newlines=True).stdout
+        self.assertIn("Volume id: %s\n" % label, primary)
+
+    # A blank CD-R: the report, a burn (SAO, the drive's first choice), the written disc.
+
+    def test_info_reports_a_blank_cd_r(self):
+        out = self.step("cdr-info-blank", 0).text()
+        self.assertIn("Media Type: CD-ROM Writable Blank \n", out)
+        self.assertIn("Max recording speed for this media: 48X\n", out)
+        self.assertIn("Total disk size: %d KB\nAvailable disk space: %d KB\n" % (BLANK_CD_KB, BLANK_CD_KB), out)
+
+    def test_a_labelled_burn_on_a_cd_r_reads_back_on_the_host(self):
+        step = self.step("cdr-burn", 0)
+        self.assertIn("Done. Status: 00000000\n", step.text())
+        self.assertNotIn(b"writing in TAO mode", step.stderr)
+        self.assert_logged(1, r"session closed")
+        self.assert_reads_back("d", "CDRDISC")
+
+    def test_the_guest_kernel_reads_the_new_disc_after_the_burn(self):
+        # The drive's media-change report makes the kernel read the disc's size again.
+        self.assertEqual(hashlib.sha256(self.disc("d")).hexdigest(), self.step("cdr-kernel-read", 0).text().split()[0])
+
+    def test_the_written_cd_r_is_reported_full_and_refuses_a_burn_and_an_erase(self):
+        out = self.step("cdr-info-written", 0).text()
+        self.assertIn("Media Type: CD-ROM Non-writable Non-blank \n", out)
+        self.assertIn("Available disk space: 0 KB\n", out)
+        self.assertIn("The disc cannot hold any more data. ", self.step("cdr-burn-again", 28).text())
+        self.assertIn("The media is not a type that can be used. ", self.step("cdr-erase", 16).text())
+        self.assertEqual(self.step("cdr-kernel-read", 0).text().split()[0], hashlib.sha256(self.disc("d")).hexdigest())
+
+    # CD-RW: written, quick erase plus a burn at 4x; a full erase.
+
+    def test_info_reports_a_written_cd_rw_as_non_blank(self):
+        out = self.step("rw-info-written", 0).text()
+        self.assertIn("Media Type: CD-ROM Writable Rewritable Non-blank \n", out)
+        self.assertIn("Max recording speed for this media: 10X\n", out)
+
+    def test_a_quick_erase_and_a_burn_on_a_cd_rw_read_back_on_the_host(self):
+        out = self.step("rw-erase-burn", 0).text()
+        self.assertIn("Erasing disk...\n...done\n", out)
+        self.assertIn("Done. Status: 00000000\n", out)
+        self.assert_logged(2, r"BLANK type 1 done")
+        self.assert_reads_back("e", "RWDISC")
+
+    def test_the_speed_asked_for_reaches_the_drive(self):
+        self.step("rw-erase-burn", 0)
+        self.assert_logged(2, r"SET CD SPEED read \d+ write 706 kB/s")
+
+    def test_a_full_erase_leaves_a_blank_cd_rw(self):
+        self.step("rw-full-erase", 0)
+        self.assert_logged(3, r"BLANK type 0 done")
+        out = self.step("rw-info-erased", 0).text()
+        self.assertIn("Media Type: CD-ROM Writable Rewritable Blank \n", out)
+        self.assertIn("Available disk space: %d KB\n" % BLANK_CD_KB, out)
+        self.assertEqual(b"", self.disc("f"))
+
+    # Drive faults: each ends with a message and an exit status that say so, and the drive answers
+    # the next run.
+
+    def test_drive_faults_end_the_run_and_leave_the_drive_usable(self):
+        faults = [  # (step, drive's words on standard error, report after it, disc kept as it was)
+            ("write-error", b"[3 0C 00] Medium error. Write error.", "write-error-info", None),
+            ("blank-refused", b"[3 51 00] Medium error. Erase failure.", "blank-refused-info", "h"),
+            ("blank-fails-late", b"Asynchronous SCSI error : [3 51 00] Medium error. Erase failure.",
+             "blank-fails-late-info", "i"),
+        ]
+        with open(self.written, "rb") as written:
+            old = written.read()
+        for name, words, report, kept in faults:
+            with self.subTest(fault=name):
+                step = self.step(name, 14)
+                self.assertIn("A generic error occurred. ", step.text())
+                self.assertIn(words, step.stderr)
+                self.assertIn("Recorder information: STGT_DVD DVD101 0010\n", self.step(report, 0).text())
+                if kept:
+                    self.assertEqual(old, self.disc(kept))
+
+    def test_ctrl_c_during_a_quick_erase_lets_the_drive_finish_and_records_nothing(self):
+        out = self.step("cancel-erase", 0).text()
+        self.assertIn("Erasing disk...\n\n\nCtrl-C detected. Cancelling current operation\n\n...done\n", out)
+        self.assertNotIn("Recording disk", out)
+        self.assert_logged(7, r"BLANK type 1 done")
+        self.assertIn("Media Type: CD-ROM Writable Rewritable Blank \n", self.step("cancel-erase-info", 0).text())
+        self.assertEqual(b"", self.disc("j"))
+
+    def test_a_test_write_leaves_the_disc_blank(self):
+        self.step("dummy-burn", 0)
+        self.assert_logged(8, r"test write done, disc unchanged")
+        self.assertIn("Media Type: CD-ROM Writable Blank \n", self.step("dummy-info", 0).text())
+        self.assertEqual(b"", self.disc("k"))
+
+
+if __name__ == "__main__":
+    if os.geteuid() != 0:
+        print("skipped: tgtd needs root", file=sys.stderr)
+        sys.exit(77)
+    unittest.main()
