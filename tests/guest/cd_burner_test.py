@@ -36,7 +36,7 @@ DRIVES = [
     ("h", "medium=cdrw,blank_error=now", "written"),
     ("i", "medium=cdrw,blank_error=late", "written"),
     ("j", "medium=cdrw,blank_quick_ms=10000", "written"),
-    ("k", "medium=cdr", "blank"),
+    ("k", "medium=cdr,sao=0", "blank"),
 ]
 
 STEPS = r"""
@@ -78,6 +78,7 @@ step cancel-erase cancel_erase
 step cancel-erase-info quarrend -info -r:j
 step dummy-burn xorriso -as cdrecord -v dev=/dev/sr7 -dummy -tao /image.iso
 step dummy-info quarrend -info -r:k
+step tao-burn quarrend -v -r:k -l:TAODISC /staging/*
 """
 
 
@@ -240,7 +241,12 @@ class CdBurnerGuestTest(guest_vm.GuestTestCase):
         self.step("dummy-burn", 0)
         self.assert_logged(8, r"test write done, disc unchanged")
         self.assertIn("Media Type: CD-ROM Writable Blank \n", self.step("dummy-info", 0).text())
-        self.assertEqual(b"", self.disc("k"))
+
+    def test_a_burn_in_tao_on_a_drive_without_sao_reads_back_on_the_host(self):
+        self.assertIn("Done. Status: 00000000\n", self.step("tao-burn", 0).text())
+        self.assert_logged(8, r"session closed")
+        self.assertNotRegex(self.tgtd_log, r"lun 8: WRITE at")  # no write off the next writable address
+        self.assert_reads_back("k", "TAODISC")
 
 
 if __name__ == "__main__":
