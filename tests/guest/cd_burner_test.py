@@ -16,6 +16,8 @@ import sys
 import tempfile
 import unittest
 
+import pycdlib
+
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import burner_test  # noqa: E402
 import guest_vm  # noqa: E402
@@ -25,6 +27,8 @@ from tgt_target import Tgtd  # noqa: E402
 QUARREND = os.environ.get("QUARREND", "quarrend")
 # 719,698 KB: an 80-minute disc, 359,849 blocks of 2 KiB.
 BLANK_CD_KB = 719698
+# A block of data.bin (about 350 blocks from near the start of the disc) that drive L stores changed.
+CORRUPT_BLOCK = 200
 
 # (letter, tgt --params, the disc at boot: "blank" or "written"). Timings are short so that the
 # boot stays short, but long enough for several rounds of polling.
@@ -37,6 +41,7 @@ DRIVES = [
     ("i", "medium=cdrw,blank_error=late", "written"),
     ("j", "medium=cdrw,blank_quick_ms=10000", "written"),
     ("k", "medium=cdr,sao=0", "blank"),
+    ("l", "medium=cdr,corrupt_at=%d" % CORRUPT_BLOCK, "blank"),
 ]
 
 STEPS = r"""
@@ -76,9 +81,13 @@ cancel_erase() {
 }
 step cancel-erase cancel_erase
 step cancel-erase-info quarrend -info -r:j
+# A WRITE away from the next writable address (0 on a blank disc) is refused.
+dd if=/dev/zero of=/tmp/block bs=2048 count=1 2>/dev/null
+step nwa-check sg_raw -s 2048 -i /tmp/block /dev/sr7 2a 00 00 00 00 10 00 00 01 00
 step dummy-burn xorriso -as cdrecord -v dev=/dev/sr7 -dummy -tao /image.iso
 step dummy-info quarrend -info -r:k
 step tao-burn quarrend -v -r:k -l:TAODISC /staging/*
+step corrupting-burn quarrend -v -r:l -l:CORRUPT /staging/*
 """
 
 
@@ -114,6 +123,7 @@ class CdBurnerGuestTest(guest_vm.GuestTestCase):
         initramfs = guest_vm.Initramfs(system, work)
         initramfs.add_program(QUARREND, "quarrend")
         initramfs.add_program("/usr/bin/xorriso", "xorriso")
+        initramfs.add_program("/usr/bin/sg_raw", "sg_raw")
         initramfs.add_iconv()
         initramfs.add_tree(cls.staging, "/staging")
         initramfs.add_tree(second, "/second")
@@ -241,6 +251,23 @@ class CdBurnerGuestTest(guest_vm.GuestTestCase):
         self.step("dummy-burn", 0)
         self.assert_logged(8, r"test write done, disc unchanged")
         self.assertIn("Media Type: CD-ROM Writable Blank \n", self.step("dummy-info", 0).text())
+
+    def test_a_write_off_the_next_writable_address_is_refused(self):
+        step = self.guest.step("nwa-check")
+        self.assertNotEqual(0, step.status, step)
+        self.assertIn("Invalid address for write", step.text() + step.stderr.decode())
+        self.assert_logged(8, r"WRITE at 16, next writable address 0")
+
+    def test_a_drive_that_corrupts_a_block_reports_success_and_stores_one_byte_changed(self):
+        self.assertIn("Done. Status: 00000000\n", self.step("corrupting-burn", 0).text())
+        iso = pycdlib.PyCdlib()
+        iso.open(self.discs["l"])
+        start = iso.get_record(joliet_path="/data.bin").extent_location()
+        iso.close()
+        got = burner_test.disc_files(self.discs["l"])[0]["/data.bin"][0]
+        expected = self.files["data.bin"]
+        changed = [at for at in range(len(expected)) if got[at] != expected[at]]
+        self.assertEqual([(CORRUPT_BLOCK - start) * 2048], changed)
 
     def test_a_burn_in_tao_on_a_drive_without_sao_reads_back_on_the_host(self):
         self.assertIn("Done. Status: 00000000\n", self.step("tao-burn", 0).text())
