@@ -6,10 +6,18 @@ each logical unit holds its own medium and fault knobs. An empty backing file is
 non-empty one a closed disc of one session. BLANK and closing a session take a while, during which
 the drive answers NOT READY with progress, as real drives do; a finished burn or blank raises a
 media-change report. The guest's sr driver makes the units /dev/sr0 (D:), /dev/sr1 (E:), ... in the
-order of DRIVES below; the host reads the written discs back with pycdlib and isoinfo."""
+order of DRIVES below; the host reads the written discs back with pycdlib and isoinfo.
+
+The guest burns a blank CD-R and tries the written one again; quick-erases a written CD-RW and burns
+it at 4x, full-erases another; meets a write error, a refused BLANK and one that fails at its end, a
+drive that stops answering mid-burn;
+cancels a quick erase with SIGINT; and checks the emulation itself where quarrend cannot reach it
+(a write off the next writable address, a test write, a drive without SAO, a drive that corrupts a
+block)."""
 
 import hashlib
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -42,6 +50,7 @@ DRIVES = [
     ("j", "medium=cdrw,blank_quick_ms=10000", "written"),
     ("k", "medium=cdr,sao=0", "blank"),
     ("l", "medium=cdr,corrupt_at=%d" % CORRUPT_BLOCK, "blank"),
+    ("m", "medium=cdrw,hang_at=100,hang_seconds=15", "blank"),
 ]
 
 STEPS = r"""
@@ -61,6 +70,8 @@ step blank-refused quarrend -f -r:h
 step blank-refused-info quarrend -info -r:h
 step blank-fails-late quarrend -f -r:i
 step blank-fails-late-info quarrend -info -r:i
+step hang quarrend -v -r:m -l:HANG /staging/*
+step hang-info quarrend -info -r:m
 
 # Ctrl-C once the quick erase runs: quarrend holds /dev/sr6 open and libburn's erase thread runs
 # beside its main one, seen three polls in a row (the drive scan opens each drive only briefly).
@@ -81,7 +92,9 @@ cancel_erase() {
 }
 step cancel-erase cancel_erase
 step cancel-erase-info quarrend -info -r:j
-# A WRITE away from the next writable address (0 on a blank disc) is refused.
+# A WRITE away from the next writable address (0 on a blank disc) is refused. (On K, which takes
+# only TAO: libburn's probes leave the other drives set to SAO, where a WRITE before the cue sheet
+# is out of sequence.)
 dd if=/dev/zero of=/tmp/block bs=2048 count=1 2>/dev/null
 step nwa-check sg_raw -s 2048 -i /tmp/block /dev/sr7 2a 00 00 00 00 10 00 00 01 00
 step dummy-burn xorriso -as cdrecord -v dev=/dev/sr7 -dummy -tao /image.iso
@@ -227,6 +240,7 @@ class CdBurnerGuestTest(guest_vm.GuestTestCase):
             ("blank-refused", b"[3 51 00] Medium error. Erase failure.", "blank-refused-info", "h"),
             ("blank-fails-late", b"Asynchronous SCSI error : [3 51 00] Medium error. Erase failure.",
              "blank-fails-late-info", "i"),
+            ("hang", b"[4 44 00]", "hang-info", None),  # no answer for 15 s, then an internal failure
         ]
         with open(self.written, "rb") as written:
             old = written.read()
@@ -272,7 +286,8 @@ class CdBurnerGuestTest(guest_vm.GuestTestCase):
     def test_a_burn_in_tao_on_a_drive_without_sao_reads_back_on_the_host(self):
         self.assertIn("Done. Status: 00000000\n", self.step("tao-burn", 0).text())
         self.assert_logged(8, r"session closed")
-        self.assertNotRegex(self.tgtd_log, r"lun 8: WRITE at")  # no write off the next writable address
+        # No write off the next writable address but the one the emulation's check sent.
+        self.assertEqual(["lun 8: WRITE at 16"], re.findall(r"lun 8: WRITE at -?\d+", self.tgtd_log))
         self.assert_reads_back("k", "TAODISC")
 
 
