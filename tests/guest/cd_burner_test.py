@@ -9,11 +9,10 @@ media-change report. The guest's sr driver makes the units /dev/sr0 (D:), /dev/s
 order of DRIVES below; the host reads the written discs back with pycdlib and isoinfo.
 
 The guest burns a blank CD-R and tries the written one again; quick-erases a written CD-RW and burns
-it at 4x, full-erases another; meets a write error, a refused BLANK and one that fails at its end, a
-drive that stops answering mid-burn;
-cancels a quick erase with SIGINT; and checks the emulation itself where quarrend cannot reach it
-(a write off the next writable address, a test write, a drive without SAO, a drive that corrupts a
-block)."""
+it at 4x, full-erases another; meets a write error, a refused BLANK and one that fails at its end, and
+a drive that stops answering mid-burn; cancels a quick erase with SIGINT; finds with -verify a block
+the drive stored changed; and checks the emulation itself where quarrend cannot reach it (a write
+off the next writable address, a test write, a drive without SAO)."""
 
 import hashlib
 import os
@@ -100,7 +99,7 @@ step nwa-check sg_raw -s 2048 -i /tmp/block /dev/sr7 2a 00 00 00 00 10 00 00 01 
 step dummy-burn xorriso -as cdrecord -v dev=/dev/sr7 -dummy -tao /image.iso
 step dummy-info quarrend -info -r:k
 step tao-burn quarrend -v -r:k -l:TAODISC /staging/*
-step corrupting-burn quarrend -v -r:l -l:CORRUPT /staging/*
+step corrupting-burn quarrend -v -verify -r:l -l:CORRUPT /staging/*
 """
 
 
@@ -272,16 +271,23 @@ class CdBurnerGuestTest(guest_vm.GuestTestCase):
         self.assertIn("Invalid address for write", step.text() + step.stderr.decode())
         self.assert_logged(8, r"WRITE at 16, next writable address 0")
 
-    def test_a_drive_that_corrupts_a_block_reports_success_and_stores_one_byte_changed(self):
-        self.assertIn("Done. Status: 00000000\n", self.step("corrupting-burn", 0).text())
+    def test_a_block_the_drive_stored_changed_is_found_by_verify(self):
+        # The drive reports success and stores one byte of the block changed; -verify, reading the
+        # disc back through libburn, names it.
         iso = pycdlib.PyCdlib()
         iso.open(self.discs["l"])
         start = iso.get_record(joliet_path="/data.bin").extent_location()
         iso.close()
-        got = burner_test.disc_files(self.discs["l"])[0]["/data.bin"][0]
+        offset = (CORRUPT_BLOCK - start) * 2048
         expected = self.files["data.bin"]
-        changed = [at for at in range(len(expected)) if got[at] != expected[at]]
-        self.assertEqual([(CORRUPT_BLOCK - start) * 2048], changed)
+        got = burner_test.disc_files(self.discs["l"])[0]["/data.bin"][0]
+        self.assertEqual([offset], [at for at in range(len(expected)) if got[at] != expected[at]])
+        step = self.step("corrupting-burn", 64)
+        self.assertIn("The disc was written, but reading it back found it different from the staged files.",
+                      step.text())
+        self.assertIn(("quarrend: /data.bin: first differing byte at offset %d (block %d of the disc): "
+                       "0x%02x on the disc, 0x%02x in the source\n" % (offset, CORRUPT_BLOCK, got[offset],
+                                                                      expected[offset])).encode(), step.stderr)
 
     def test_a_burn_in_tao_on_a_drive_without_sao_reads_back_on_the_host(self):
         self.assertIn("Done. Status: 00000000\n", self.step("tao-burn", 0).text())
