@@ -54,7 +54,7 @@ DRIVES = [
 
 STEPS = r"""
 step cdr-info-blank quarrend -info -r:d
-step cdr-burn quarrend -v -r:d -l:CDRDISC /staging/*
+step cdr-burn quarrend -v -verify -r:d -l:CDRDISC /staging/*
 step cdr-kernel-read sha256sum /dev/sr0
 step cdr-info-written quarrend -info -r:d
 step cdr-burn-again quarrend -v -r:d -l:OTHERDISC /second/*
@@ -188,6 +188,8 @@ class CdBurnerGuestTest(guest_vm.GuestTestCase):
     def test_a_labelled_burn_on_a_cd_r_reads_back_on_the_host(self):
         step = self.step("cdr-burn", 0)
         self.assertIn("Done. Status: 00000000\n", step.text())
+        # Read back through libburn and compared: a clean disc verifies.
+        self.assertIn("the volume label: the disc holds what was staged\n", step.text())
         self.assertNotIn(b"writing in TAO mode", step.stderr)
         self.assert_logged(1, r"session closed")
         self.assert_reads_back("d", "CDRDISC")
@@ -288,6 +290,10 @@ class CdBurnerGuestTest(guest_vm.GuestTestCase):
         self.assertIn(("quarrend: /data.bin: first differing byte at offset %d (block %d of the disc): "
                        "0x%02x on the disc, 0x%02x in the source\n" % (offset, CORRUPT_BLOCK, got[offset],
                                                                       expected[offset])).encode(), step.stderr)
+        # Its neighbours on the disc are not named.
+        for name in self.files:
+            if name != "data.bin":
+                self.assertNotIn(os.path.basename(name).encode(), step.stderr, name)
 
     def test_a_burn_in_tao_on_a_drive_without_sao_reads_back_on_the_host(self):
         self.assertIn("Done. Status: 00000000\n", self.step("tao-burn", 0).text())
