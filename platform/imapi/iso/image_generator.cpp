@@ -76,7 +76,9 @@ void GeneratedImage::Cancel() {
 
 // libisofs adds to its ring buffer 2 KB at a time and wakes a waiting reader on each addition; a
 // reader that blocks on an empty buffer is woken (and its thread switched in) for every block.
-// Waiting here until a read's worth is ready lets each read take it in one go.
+// Waiting here until a read's worth is ready lets each read take it in one go. libisofs has no way
+// to tell a reader that its buffer holds enough, so the wait polls: a plain blocking read instead
+// took 1.51-1.56 s for the 635 MB tree of bench/large_folders.sh where this takes 1.46-1.48 s.
 void GeneratedImage::AwaitBytes(size_t wanted) {
     for (;;) {
         size_t capacity = 0;
