@@ -263,7 +263,8 @@ class CdBurnerGuestTest(guest_vm.GuestTestCase):
         self.assertEqual(b"", self.disc("j"))
 
     # The next two cases are self-checks of the emulation, not of quarrend: quarrend makes no test writes
-    # and sends no WRITE of its own; they prove that the drive the other cases run against keeps MMC's rules.
+    # and sends no WRITE of its own; they prove that the drive the other cases run against keeps MMC's
+    # rules.
 
     def test_emulator_self_check_a_test_write_leaves_the_disc_blank(self):
         self.step("dummy-burn", 0)
