@@ -81,7 +81,7 @@ HRESULT WriteImage(MasteringSession& session, RecorderDevice& device, bool simul
     // outlives the image. A simulated recording reads every file, as a real one would, to find those
     // that changed.
     std::unique_ptr<FileRunLedger> ledger;
-    if (!simulate && device.CopiesFileRuns()) ledger = FileRunLedger::Open();
+    if (!simulate && device.CopiesFileRuns()) ledger.reset(new FileRunLedger());
     std::unique_ptr<GeneratedImage> source;
     HRESULT hr = StartImage(session.staged, session.joliet.layout(), ledger.get(), &source);
     if (SUCCEEDED(hr)) {
