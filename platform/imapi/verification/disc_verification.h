@@ -12,6 +12,7 @@
 #include "platform/imapi/iso/disc_layout.h"
 #include "platform/imapi/iso/staged_tree.h"
 #include "platform/imapi/recorder_device.h"
+#include "platform/imapi/verification/track_digests.h"
 
 struct VerificationResult {
     uint32_t files = 0;
@@ -29,5 +30,7 @@ using VerifyStop = std::function<bool()>;
 
 // S_OK when the disc holds what was staged, DISC_E_VERIFYFAILED when it does not, IMAPI_E_USERABORT
 // when the progress or `stop` asked to stop. The staged tree must be as it was recorded, and is left so.
-HRESULT VerifyDisc(StagedTree& staged, const DiscLayout& layout, RecorderDevice& device,
+// With `digests` (of what streamed to the recorder), the whole track is read back and compared
+// with them first.
+HRESULT VerifyDisc(StagedTree& staged, const DiscLayout& layout, RecorderDevice& device, const TrackDigests* digests,
                    const VerifyProgress& progress, const VerifyStop& stop, VerificationResult* result);
