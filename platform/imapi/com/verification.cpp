@@ -25,12 +25,13 @@ private:
 
 }  // namespace
 
-HRESULT VerifyRecording(MasteringSession& session, RecorderDevice& device) {
+HRESULT VerifyRecording(MasteringSession& session, RecorderDevice& device, const TrackDigests* digests) {
     session.sinks.VerifyStarting();
     VerifySinkProgress progress(session.sinks);
     VerificationResult result;
-    HRESULT hr = VerifyDisc(session.staged, session.joliet.layout(), device,
-                            [&progress](int64_t done, int64_t total) { return progress.Report(done, total); }, &result);
+    HRESULT hr = VerifyDisc(session.staged, session.joliet.layout(), device, digests,
+                            [&progress](int64_t done, int64_t total) { return progress.Report(done, total); },
+                            [&session] { return session.sinks.CancelRequested(); }, &result);
     DISC_VERIFICATION_SUMMARY summary = {};
     summary.files = result.files;
     summary.folders = result.folders;

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "platform/diagnostics.h"
+#include "platform/imapi/file_runs.h"
 #include "platform/imapi/iso/el_torito.h"
 #include "platform/imapi/iso/iso_errors.h"
 #include "platform/imapi/iso/iso_library.h"
@@ -102,6 +103,7 @@ int64_t GeneratedImage::Read(uint8_t* buffer, size_t size) {
         return -1;
     }
     volumeId_.Patch(done_, buffer, static_cast<size_t>(count));
+    iso9660Renaming_.Patch(done_, buffer, static_cast<size_t>(count));
     done_ += static_cast<uint64_t>(count);
     return count;
 }
@@ -126,7 +128,10 @@ HRESULT StartImage(StagedTree& staged, const DiscLayout& layout, FileRunLedger* 
     // libisofs starts writing, and opening files, at once.
     std::unique_ptr<GeneratedImage> created(new GeneratedImage());
     created->ledger_ = ledger;
+    // The image's streams find the ledger through the image, for this recording only.
+    staged.fileRuns().Lend(ledger);
     created->volumeId_ = JolietVolumeId(layout.volumeName);
+    created->iso9660Renaming_.Plan(image, options);
     struct burn_source* burnSource = nullptr;
     result = iso_image_create_burn_source(image, options, &burnSource);
     iso_write_opts_free(options);
@@ -139,6 +144,8 @@ HRESULT StartImage(StagedTree& staged, const DiscLayout& layout, FileRunLedger* 
 
 void FinishImage(StagedTree& staged) {
     IsoImage* image = staged.image();
+    // Returned before the recording lets its ledger go; a stream opened later reads its file itself.
+    staged.fileRuns().Lend(nullptr);
     RemoveJolietCopies(&staged.jolietCopies());
     RemoveBootImage(image);
     staged.Detach();

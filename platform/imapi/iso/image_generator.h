@@ -6,6 +6,7 @@
 #include <imapi.h>
 
 #include "platform/imapi/iso/disc_layout.h"
+#include "platform/imapi/iso/iso9660_renaming.h"
 #include "platform/imapi/iso/joliet_volume_id.h"
 #include "platform/imapi/recorder_device.h"
 #include "platform/imapi/iso/staged_tree.h"
@@ -35,11 +36,13 @@ private:
     bool cancelled_ = false;
     FileRunLedger* ledger_ = nullptr;
     JolietVolumeId volumeId_;
+    Iso9660Renaming iso9660Renaming_;
 };
 
 // Lays out the staged tree with the disc's settings and starts producing the image. Boot image and
 // catalog are added for this recording only; FinishImage takes them away again. With a ledger (the
-// recording's, which outlives the image), large files' bytes are left to the recorder (file_runs.h).
+// recording's, which outlives the image), large files' bytes are left to the recorder (file_runs.h):
+// the ledger is lent to the staged image's streams until FinishImage.
 HRESULT StartImage(StagedTree& staged, const DiscLayout& layout, FileRunLedger* ledger,
                    std::unique_ptr<GeneratedImage>* source);
 void FinishImage(StagedTree& staged);

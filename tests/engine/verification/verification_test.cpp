@@ -1,6 +1,7 @@
 // Reading a recorded disc back (IDiscVerification) through a real image recorder: a good disc
 // verifies; a recorder that corrupts a block on its way to the medium, and a source changed after
 // the recording, are named, and the files around them are not.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -107,15 +108,29 @@ public:
         if (afterWrite) afterWrite();
         return hr;
     }
+    // As a drive, a write cannot be held back: the disc is written at once.
+    bool HoldNextWrite() override { return !actsAsDrive && inner_->HoldNextWrite(); }
+    HRESULT CommitWritten() override { return inner_->CommitWritten(); }
+    void DiscardWritten() override { inner_->DiscardWritten(); }
     HRESULT ReadBack(int64_t first, int64_t count, uint8_t* buffer, int64_t* blocksRead) override {
-        return inner_->ReadBack(first, count, buffer, blocksRead);
+        HRESULT hr = inner_->ReadBack(first, count, buffer, blocksRead);
+        if (corruptBlock && *blocksRead > 0) {
+            const int64_t block = corruptBlock(*inner_);
+            if (block >= first && block < first + *blocksRead) buffer[(block - first) * kBlock + corruptByte] ^= 0x5a;
+        }
+        return hr;
     }
     HRESULT Eject() override {
         ejected = true;
         return inner_->Eject();
     }
 
+    bool actsAsDrive = false;
     bool ejected = false;
+    // A block that reads back with one byte changed, as a medium that stored it wrong: found on the
+    // disc as written (through the recorder itself).
+    std::function<int64_t(RecorderDevice& written)> corruptBlock;
+    size_t corruptByte = 0;
     std::function<void()> afterWrite;
 
 private:
@@ -210,11 +225,138 @@ TEST_F(VerifyRun, ABlockCorruptedOnItsWayToTheDiscNamesItsFileAlone) {
     EXPECT_EQ(std::string::npos, errors.find("first.bin")) << errors;
     EXPECT_EQ(std::string::npos, errors.find("third.bin")) << errors;
     EXPECT_EQ(std::string::npos, errors.find("note.txt")) << errors;
-    EXPECT_EQ(1u, sink.summary.differences);
+    // Found twice: the disc holds other bytes than were sent, and other bytes than the source's.
+    EXPECT_NE(std::string::npos, errors.find(" of the disc differ from what was recorded: /data/second.bin\n")) << errors;
+    EXPECT_EQ(2u, sink.summary.differences);
     EXPECT_EQ("BurnComplete 80040240", sink.log.back());
-    // The disc stays as written, in the drive.
     EXPECT_FALSE(device->ejected);
-    EXPECT_GT(ReadWholeFile(target).size(), 0u);
+}
+
+// An image recorder puts the new image in place only once it verified: a difference or a cancel
+// during verification leaves the disc as it was, absent or blank, and says so. A drive's disc is
+// written whatever the verification says, and stays in the drive.
+TEST_F(VerifyRun, OnlyAVerifiedImageTakesTheOldOnesPlace) {
+    struct Case {
+        const char* what;
+        bool drive;
+        bool corrupt;  // else cancelled while verifying
+        bool blankFile;  // the disc before: an empty file, else no file
+        HRESULT status;
+        const char* said;
+    } cases[] = {
+        {"a difference, no image before", false, true, false, DISC_E_VERIFYFAILED,
+         "out.iso: the new disc was not put in place; the disc is left as it was"},
+        {"a difference, a blank image before", false, true, true, DISC_E_VERIFYFAILED,
+         "out.iso: the new disc was not put in place; the disc is left as it was"},
+        {"a cancel, a blank image before", false, false, true, IMAPI_E_USERABORT,
+         "out.iso: the new disc was not put in place; the disc is left as it was"},
+        {"a cancel, no image before", false, false, false, IMAPI_E_USERABORT,
+         "out.iso: the new disc was not put in place; the disc is left as it was"},
+        {"a drive's difference", true, true, false, DISC_E_VERIFYFAILED, nullptr},
+        {"a drive's cancel", true, false, false, IMAPI_E_USERABORT,
+         "out.iso: the disc was written but not verified: the verification was cancelled"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        unlink(target.c_str());
+        if (c.blankFile) dir.WriteFile("out.iso", "");
+        struct stat before = {};
+        stat(target.c_str(), &before);
+        marker = c.corrupt ? "<second.bin>" : "";
+        sink.log.clear();
+        sink.cancelWhileVerifying = !c.corrupt;
+        Start();
+        device->actsAsDrive = c.drive;
+        StageNeighbours();
+        EXPECT_EQ(c.status, Record());
+        if (c.said) {
+            EXPECT_NE(std::string::npos, errors.find(c.said)) << errors;
+        }
+        if (!c.drive) {
+            EXPECT_EQ(std::string::npos, errors.find("not verified")) << errors;
+        }
+        struct stat after = {};
+        const bool present = stat(target.c_str(), &after) == 0;
+        if (c.drive) {
+            EXPECT_TRUE(present && after.st_size > 0);
+        } else {
+            EXPECT_EQ(c.blankFile, present);
+            if (present) {
+                EXPECT_EQ(0, after.st_size);
+                EXPECT_EQ(before.st_ino, after.st_ino);
+            }
+            // Nothing left beside it either.
+            const std::vector<std::string> left =
+                c.blankFile ? std::vector<std::string>{"out.iso", "src"} : std::vector<std::string>{"src"};
+            EXPECT_EQ(left, FolderEntries(dir.path()));
+        }
+        engine.reset();
+    }
+}
+
+uint32_t Little32(const uint8_t* at) { return at[0] | at[1] << 8 | at[2] << 16 | static_cast<uint32_t>(at[3]) << 24; }
+uint32_t Big32(const uint8_t* at) { return at[3] | at[2] << 8 | at[1] << 16 | static_cast<uint32_t>(at[0]) << 24; }
+
+std::vector<uint8_t> ReadBlock(RecorderDevice& disc, int64_t block) {
+    std::vector<uint8_t> bytes(kBlock);
+    int64_t read = 0;
+    EXPECT_EQ(S_OK, disc.ReadBack(block, 1, bytes.data(), &read));
+    return bytes;
+}
+
+// The Joliet supplementary descriptor: the first type-2 descriptor after the primary one.
+std::vector<uint8_t> JolietDescriptor(RecorderDevice& disc) {
+    for (int64_t block = 17; block < 32; ++block) {
+        std::vector<uint8_t> descriptor = ReadBlock(disc, block);
+        if (descriptor[0] == 2) return descriptor;
+    }
+    ADD_FAILURE() << "no Joliet descriptor";
+    return std::vector<uint8_t>(kBlock);
+}
+
+// One byte of a structure changed as the disc reads back: the whole track is compared with what
+// was sent, and the block is named as the structure it holds (ECMA-119's places: the L path table
+// at byte 140 of a descriptor, the M one at 148, the root's extent at 158; a path table's second
+// entry, the first folder, has its extent at byte 12).
+TEST_F(VerifyRun, AChangedStructureIsNamedAsThatStructure) {
+    struct Case {
+        const char* named;
+        size_t byte;
+        std::function<int64_t(RecorderDevice&)> block;
+    } cases[] = {
+        {"block 16 of the disc differs from what was recorded: the primary volume descriptor", 100,
+         [](RecorderDevice&) { return 16; }},
+        {"from what was recorded: the Joliet volume descriptor", 1000,
+         [](RecorderDevice& disc) {
+             for (int64_t block = 17; block < 32; ++block)
+                 if (ReadBlock(disc, block)[0] == 2) return block;
+             return int64_t{-1};
+         }},
+        {"from what was recorded: the L path table of the ISO 9660 tree", 12,
+         [](RecorderDevice& disc) { return Little32(ReadBlock(disc, 16).data() + 140); }},
+        {"from what was recorded: the M path table of the Joliet tree", 12,
+         [](RecorderDevice& disc) { return Big32(JolietDescriptor(disc).data() + 148); }},
+        {"from what was recorded: the directory of / in the ISO 9660 tree", 60,
+         [](RecorderDevice& disc) { return Little32(ReadBlock(disc, 16).data() + 158); }},
+        {"from what was recorded: the directory of /data in the Joliet tree", 60,
+         [](RecorderDevice& disc) {
+             const int64_t table = Little32(JolietDescriptor(disc).data() + 140);
+             return Little32(ReadBlock(disc, table).data() + 12);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.named);
+        unlink(target.c_str());
+        Start();
+        device->corruptBlock = c.block;
+        device->corruptByte = c.byte;
+        StageNeighbours();
+        EXPECT_EQ(DISC_E_VERIFYFAILED, Record());
+        EXPECT_NE(std::string::npos, errors.find(c.named)) << errors;
+        EXPECT_EQ(std::string::npos, errors.find("/data/second.bin")) << errors;
+        EXPECT_FALSE(PathExists(target));  // never put in place
+        engine.reset();
+    }
 }
 
 TEST_F(VerifyRun, ABootImageCorruptedOnItsWayIsNamed) {
@@ -224,7 +366,8 @@ TEST_F(VerifyRun, ABootImageCorruptedOnItsWayIsNamed) {
     ASSERT_EQ(S_OK, engine->SetBoot(0, Pattern("<boot>", 4 * kBlock)));
     EXPECT_EQ(DISC_E_VERIFYFAILED, Record());
     EXPECT_NE(std::string::npos, errors.find("out.iso: boot image: first differing byte at offset 100")) << errors;
-    EXPECT_EQ(1u, sink.summary.differences) << errors;
+    EXPECT_NE(std::string::npos, errors.find("of the disc differ from what was recorded: the boot image\n")) << errors;
+    EXPECT_EQ(2u, sink.summary.differences) << errors;
 }
 
 // The sources change between the last block written and the reading back.
@@ -258,6 +401,28 @@ TEST_F(VerifyRun, SourcesChangedAfterTheRecordingAreNamed) {
     EXPECT_EQ(3u, sink.summary.differences);
 }
 
+// Sources replaced after the recording by what a plain open would wait on for ever (a FIFO with no
+// writer) or cannot read as bytes (a folder): each is named at once, and the verification ends.
+TEST_F(VerifyRun, ASourceThatIsNoLongerAFileIsNamedNeverWaitedOn) {
+    Start();
+    StageNeighbours();
+    device->afterWrite = [&] {
+        const std::string fifo = dir.path() + "/src/first.bin";
+        const std::string folder = dir.path() + "/src/third.bin";
+        unlink(fifo.c_str());
+        ASSERT_EQ(0, mkfifo(fifo.c_str(), 0600));
+        unlink(folder.c_str());
+        ASSERT_EQ(0, mkdir(folder.c_str(), 0700));
+    };
+    EXPECT_EQ(DISC_E_VERIFYFAILED, Record());
+    for (const char* name : {"first.bin", "third.bin"})
+        EXPECT_NE(std::string::npos, errors.find(std::string(": /data/") + name + ": its source " + dir.path() +
+                                                 "/src/" + name + " is no longer a regular file"))
+            << errors;
+    EXPECT_EQ(std::string::npos, errors.find("second.bin")) << errors;
+    EXPECT_EQ(2u, sink.summary.differences);
+}
+
 TEST_F(VerifyRun, ACancelWhileVerifyingEndsAsACancel) {
     Start();
     StageNeighbours();
@@ -265,7 +430,7 @@ TEST_F(VerifyRun, ACancelWhileVerifyingEndsAsACancel) {
     EXPECT_EQ(IMAPI_E_USERABORT, Record());
     EXPECT_EQ("VerifyComplete 8004020d", sink.log[sink.log.size() - 2]);
     EXPECT_EQ("BurnComplete 8004020d", sink.log.back());
-    EXPECT_GT(ReadWholeFile(target).size(), 0u);  // the disc stays as written
+    EXPECT_EQ(0u, sink.summary.differences) << errors;  // a cancel names no difference
 }
 
 TEST_F(VerifyRun, WithoutTheRequestNothingIsReadBack) {
