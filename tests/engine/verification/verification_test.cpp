@@ -326,6 +326,9 @@ TEST_F(VerifyRun, AChangedStructureIsNamedAsThatStructure) {
     } cases[] = {
         {"block 16 of the disc differs from what was recorded: the primary volume descriptor", 100,
          [](RecorderDevice&) { return 16; }},
+        // Its type byte: named for what was sent, not for what the disc now says it is.
+        {"block 16 of the disc differs from what was recorded: the primary volume descriptor", 0,
+         [](RecorderDevice&) { return 16; }},
         {"from what was recorded: the Joliet volume descriptor", 1000,
          [](RecorderDevice& disc) {
              for (int64_t block = 17; block < 32; ++block)
