@@ -1,4 +1,4 @@
-#include "platform/imapi/verification/disc_verification.h"
+#include "platform/imapi/verification/verify_disc.h"
 
 #include <cstdlib>
 #include <cstring>
