@@ -9,15 +9,6 @@
 #include "platform/diagnostics.h"
 #include "platform/imapi/system_io.h"
 
-namespace {
-
-// The one open ledger. Streams ask from libisofs's writing thread, which may still be ending while
-// the recording lets its ledger go, so every use holds the lock that closing takes too.
-std::mutex openLedgerLock;
-FileRunLedger* openLedger = nullptr;
-
-}  // namespace
-
 std::string FileChangeSince(int fd, const FileStamp& stamp) {
     struct stat info;
     if (fstat(fd, &info) != 0) return ErrnoText(errno);
@@ -63,19 +54,6 @@ FileRunLedger::FileRunLedger(size_t mostOpenRuns)
     DrawRandomBytes(key_, kKeyBytes);
 }
 
-std::unique_ptr<FileRunLedger> FileRunLedger::Open(size_t mostOpenRuns) {
-    std::lock_guard<std::mutex> hold(openLedgerLock);
-    if (openLedger) return nullptr;
-    std::unique_ptr<FileRunLedger> ledger(new FileRunLedger(mostOpenRuns));
-    openLedger = ledger.get();
-    return ledger;
-}
-
-FileRunLedger::~FileRunLedger() {
-    std::lock_guard<std::mutex> hold(openLedgerLock);
-    if (openLedger == this) openLedger = nullptr;
-}
-
 bool FileRunLedger::Take(const uint8_t* block, size_t size, FileRun* run) {
     if (size < kFileRunMarkerBytes || memcmp(block, key_, kKeyBytes) != 0) return false;
     uint64_t number = 0;
@@ -88,22 +66,40 @@ bool FileRunLedger::Take(const uint8_t* block, size_t size, FileRun* run) {
     return true;
 }
 
-bool WantsFileRun(uint64_t size) {
-    if (size < kSmallestFileRun) return false;
-    std::lock_guard<std::mutex> hold(openLedgerLock);
-    return openLedger && openLedger->openRuns_->load() < openLedger->mostOpenRuns_;
+bool FileRunLedger::Wants(uint64_t size) const { return size >= kSmallestFileRun && openRuns_->load() < mostOpenRuns_; }
+
+bool FileRunLedger::Register(FileRun run, uint8_t marker[kFileRunMarkerBytes]) {
+    std::lock_guard<std::mutex> hold(lock_);
+    if (openRuns_->load() >= mostOpenRuns_) return false;
+    const uint64_t number = nextNumber_++;
+    memcpy(marker, key_, kKeyBytes);
+    memcpy(marker + kKeyBytes, &number, sizeof number);
+    openRuns_->fetch_add(1);
+    run.openRuns_ = openRuns_;
+    runs_.emplace(number, std::move(run));
+    return true;
 }
 
-bool RegisterFileRun(FileRun run, uint8_t marker[kFileRunMarkerBytes]) {
-    std::lock_guard<std::mutex> hold(openLedgerLock);
-    FileRunLedger* ledger = openLedger;
-    if (!ledger || ledger->openRuns_->load() >= ledger->mostOpenRuns_) return false;
-    std::lock_guard<std::mutex> entry(ledger->lock_);
-    const uint64_t number = ledger->nextNumber_++;
-    memcpy(marker, ledger->key_, FileRunLedger::kKeyBytes);
-    memcpy(marker + FileRunLedger::kKeyBytes, &number, sizeof number);
-    ledger->openRuns_->fetch_add(1);
-    run.openRuns_ = ledger->openRuns_;
-    ledger->runs_.emplace(number, std::move(run));
-    return true;
+FileRunSlot* FileRunSlot::Acquire() {
+    references_.fetch_add(1, std::memory_order_relaxed);
+    return this;
+}
+
+void FileRunSlot::Release() {
+    if (references_.fetch_sub(1, std::memory_order_acq_rel) == 1) delete this;
+}
+
+void FileRunSlot::Lend(FileRunLedger* ledger) {
+    std::lock_guard<std::mutex> hold(lock_);
+    ledger_ = ledger;
+}
+
+bool FileRunSlot::Wants(uint64_t size) {
+    std::lock_guard<std::mutex> hold(lock_);
+    return ledger_ && ledger_->Wants(size);
+}
+
+bool FileRunSlot::Register(FileRun run, uint8_t marker[kFileRunMarkerBytes]) {
+    std::lock_guard<std::mutex> hold(lock_);
+    return ledger_ && ledger_->Register(std::move(run), marker);
 }

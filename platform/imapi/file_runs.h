@@ -63,7 +63,7 @@ public:
     static constexpr uint64_t kBlockBytes = 2048;
 
 private:
-    friend bool RegisterFileRun(FileRun run, uint8_t marker[24]);
+    friend class FileRunLedger;
     void Close();
 
     int descriptor_ = -1;
@@ -86,18 +86,22 @@ constexpr uint64_t kSmallestFileRun = 64u << 10;
 // file met while the cap is reached is read through libisofs instead.
 constexpr size_t kMostOpenFileRuns = 256;
 
-// The runs of one recording. The recording that takes runs opens the ledger and ends it by letting
-// it go; runs nobody took are closed then. Streams reach the open ledger only through WantsFileRun
-// and RegisterFileRun, the recorder through Take.
+// The runs of one recording, with a key of its own. The recording that takes runs makes the ledger,
+// lends it to the image it records (FileRunSlot) and ends it by letting it go; runs nobody took are
+// closed then. Any number of recordings may each have one at the same time.
 class FileRunLedger {
 public:
-    // The ledger for a new recording, with a key of its own; nullptr while another recording's
-    // ledger is open, and that recording then reads every file through libisofs.
-    static std::unique_ptr<FileRunLedger> Open(size_t mostOpenRuns = kMostOpenFileRuns);
-    ~FileRunLedger();
+    explicit FileRunLedger(size_t mostOpenRuns = kMostOpenFileRuns);
+    ~FileRunLedger() = default;
     FileRunLedger(const FileRunLedger&) = delete;
     FileRunLedger& operator=(const FileRunLedger&) = delete;
 
+    // Whether a file of `size` bytes opened now would be taken as a run (large enough, and the
+    // ledger below its cap).
+    bool Wants(uint64_t size) const;
+    // Keeps the run and writes its marker; false (the run closed) when the ledger is full, and the
+    // file is then read as usual.
+    bool Register(FileRun run, uint8_t marker[kFileRunMarkerBytes]);
     // Whether `block` begins with a marker of this ledger for a run not yet taken; if so the run is
     // handed over.
     bool Take(const uint8_t* block, size_t size, FileRun* run);
@@ -105,10 +109,6 @@ public:
     size_t OpenRuns() const { return openRuns_->load(); }
 
 private:
-    friend bool WantsFileRun(uint64_t size);
-    friend bool RegisterFileRun(FileRun run, uint8_t marker[kFileRunMarkerBytes]);
-    explicit FileRunLedger(size_t mostOpenRuns);
-
     static constexpr size_t kKeyBytes = 16;
     std::mutex lock_;
     uint8_t key_[kKeyBytes] = {};
@@ -118,9 +118,30 @@ private:
     std::map<uint64_t, FileRun> runs_;
 };
 
-// For a stream that libisofs opens: whether a file of `size` bytes opened now would be taken as a
-// run (a ledger is open and below its cap).
-bool WantsFileRun(uint64_t size);
-// Keeps the run in the open ledger and writes its marker; false (the run closed) when no ledger is
-// open or it is full, and the file is then read as usual.
-bool RegisterFileRun(FileRun run, uint8_t marker[kFileRunMarkerBytes]);
+// Where the streams of one staged image find the ledger of the recording that writes it: the image
+// holds one slot, every stream it makes keeps a reference, and a recording lends its ledger for as
+// long as it writes. Streams are opened on libisofs's writing thread, which may still be ending
+// when the recording takes its ledger back, so every use holds the lock that Lend takes too.
+class FileRunSlot {
+public:
+    FileRunSlot() = default;
+    FileRunSlot(const FileRunSlot&) = delete;
+    FileRunSlot& operator=(const FileRunSlot&) = delete;
+
+    // A new reference for a stream; Release lets it go, and the last one frees the slot.
+    FileRunSlot* Acquire();
+    void Release();
+
+    // Puts `ledger` in the slot (nullptr empties it); the caller keeps it alive until then.
+    void Lend(FileRunLedger* ledger);
+    // As the ledger's own calls; no ledger lent means no runs.
+    bool Wants(uint64_t size);
+    bool Register(FileRun run, uint8_t marker[kFileRunMarkerBytes]);
+
+private:
+    ~FileRunSlot() = default;
+
+    std::atomic<int> references_{1};
+    std::mutex lock_;
+    FileRunLedger* ledger_ = nullptr;
+};

@@ -54,6 +54,14 @@ public:
     // Writes the whole source as one data track, reporting progress; IMAPI_E_USERABORT when
     // cancelled, IMAPI_E_DISCFULL when the medium is not blank or too small.
     virtual HRESULT Write(ImageSource& source, const WriteProgress& progress) = 0;
+    // Asks the next Write to hold back what it wrote: ReadBack then reads the new disc, and only
+    // CommitWritten puts it in place of the old one, DiscardWritten leaves the old one as it was.
+    // False for a recorder whose writes cannot be held back (a drive): its disc is written at once.
+    virtual bool HoldNextWrite() { return false; }
+    // Puts a held write in place (S_OK when nothing is held).
+    virtual HRESULT CommitWritten() { return S_OK; }
+    // Lets a held write go; the disc stays as it was before it.
+    virtual void DiscardWritten() {}
     // Whether Write copies file runs itself; the image then leaves large files' bytes out.
     virtual bool CopiesFileRuns() const { return false; }
     // Reads `count` blocks of 2048 bytes from block `first` of the disc as it was written: the image

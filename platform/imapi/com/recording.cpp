@@ -81,7 +81,7 @@ HRESULT WriteImage(MasteringSession& session, RecorderDevice& device, bool simul
     // outlives the image. A simulated recording reads every file, as a real one would, to find those
     // that changed.
     std::unique_ptr<FileRunLedger> ledger;
-    if (!simulate && device.CopiesFileRuns()) ledger = FileRunLedger::Open();
+    if (!simulate && device.CopiesFileRuns()) ledger.reset(new FileRunLedger());
     std::unique_ptr<GeneratedImage> source;
     HRESULT hr = StartImage(session.staged, session.joliet.layout(), ledger.get(), &source);
     if (SUCCEEDED(hr)) {
@@ -104,6 +104,19 @@ HRESULT WriteImage(MasteringSession& session, RecorderDevice& device, bool simul
     return hr;
 }
 
+// Verifies the disc just written. A held write that does not verify never takes the old disc's
+// place; a drive's disc is written whatever the outcome, and the user is told when that disc is
+// left unverified.
+HRESULT VerifyWritten(MasteringSession& session, RecorderDevice& device, bool held) {
+    HRESULT hr = VerifyRecording(session, device);
+    if (SUCCEEDED(hr)) return hr;
+    if (held)
+        ReportDiagnostic(device.Path(), "the new disc was not put in place; the disc is left as it was");
+    else if (hr == IMAPI_E_USERABORT)
+        ReportDiagnostic(device.Path(), "the disc was written but not verified: the verification was cancelled");
+    return hr;
+}
+
 }  // namespace
 
 HRESULT RecordStagedImage(MasteringSession& session, bool simulate, bool eject) {
@@ -119,12 +132,17 @@ HRESULT RecordStagedImage(MasteringSession& session, bool simulate, bool eject) 
     HRESULT hr = openedHere ? device.Open() : S_OK;
     BurnProgress progress(session.sinks, device.ClosingSeconds());
     if (SUCCEEDED(hr)) {
+        const bool verify = !simulate && session.verifyAfterRecording;
+        // A recorder that can hold its write back puts the new disc in place only once it verified.
+        const bool held = verify && device.HoldNextWrite();
         recorder->SetBurning(true);
         hr = WriteImage(session, device, simulate, progress);
         recorder->SetBurning(false);
         if (SUCCEEDED(hr)) progress.SendClosing();
-        // Read back before the staged tree goes and before any eject; a disc that differs stays as written.
-        if (SUCCEEDED(hr) && !simulate && session.verifyAfterRecording) hr = VerifyRecording(session, device);
+        // Read back before the staged tree goes and before any eject.
+        if (SUCCEEDED(hr) && verify) hr = VerifyWritten(session, device, held);
+        if (SUCCEEDED(hr) && held) hr = device.CommitWritten();
+        if (held) device.DiscardWritten();
         if (SUCCEEDED(hr) && !simulate) session.staged.Clear();
         if (SUCCEEDED(hr) && eject && FAILED(device.Eject()))
             ReportDiagnostic(device.Path(), "the disc was written but could not be ejected");

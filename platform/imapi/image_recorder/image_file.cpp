@@ -59,18 +59,18 @@ HRESULT EraseImageFile(const ImageHold& hold, bool full) {
     return hr;
 }
 
-HRESULT ReadImageBlocks(const ImageHold& hold, int64_t first, int64_t count, uint8_t* buffer, int64_t* blocksRead) {
+HRESULT ReadImageBlocks(int fd, const std::string& path, int64_t first, int64_t count, uint8_t* buffer,
+                        int64_t* blocksRead) {
     *blocksRead = 0;
-    if (hold.Image() < 0) {
-        ReportDiagnostic(hold.Path(), "there is no image to read back");
+    if (fd < 0) {
+        ReportDiagnostic(path, "there is no image to read back");
         return IMAPI_E_DISCINFO;
     }
     const size_t wanted = static_cast<size_t>(count * kImageBlockSize);
     size_t done = 0;
     while (done < wanted) {
-        ssize_t got = pread(hold.Image(), buffer + done, wanted - done, static_cast<off_t>(first * kImageBlockSize + done));
-        if (got < 0 && errno == EINTR) continue;
-        if (got < 0) ReportImageFailure("cannot read back " + hold.Path(), errno);
+        ssize_t got = PreadRetrying(fd, buffer + done, wanted - done, static_cast<uint64_t>(first * kImageBlockSize) + done);
+        if (got < 0) ReportImageFailure("cannot read back " + path, errno);
         if (got <= 0) break;
         done += static_cast<size_t>(got);
     }

@@ -1,8 +1,9 @@
-// The file behind an image recorder: what "disc" it holds, emptying it, and writing a new image
-// that replaces it only when complete. Each works on the image its hold names (image_hold.h).
+// The file behind an image recorder: what "disc" it holds, emptying it, and reading its blocks back.
+// Each works on the image its hold names (image_hold.h); image_writing.h writes a new one.
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include <imapi.h>
 
@@ -21,11 +22,8 @@ HRESULT ReadImageMedia(const ImageHold& hold, MediaState* state);
 // the same file (owner, mode, links), so erasing needs only the right to write it.
 HRESULT EraseImageFile(const ImageHold& hold, bool full);
 
-// Writes the whole source to a temporary image in the image's folder and puts it in place of the
-// held image. A cancel (IMAPI_E_USERABORT) or any failure leaves the held image as it was.
-HRESULT WriteImageFile(ImageHold& hold, ImageSource& source, const WriteProgress& progress);
-
-// Reads `count` blocks from block `first` of the held image, as committed: after a write the hold
-// keeps the new image open for reading and writing. The disc ends where the image does: a block
-// past its end is a read error, *blocksRead counting the blocks before it.
-HRESULT ReadImageBlocks(const ImageHold& hold, int64_t first, int64_t count, uint8_t* buffer, int64_t* blocksRead);
+// Reads `count` blocks from block `first` of the image open as `fd` (the held image, or a new one
+// not yet in place), named `path` in messages. The disc ends where the image does: a block past its
+// end is a read error, *blocksRead counting the blocks before it.
+HRESULT ReadImageBlocks(int fd, const std::string& path, int64_t first, int64_t count, uint8_t* buffer,
+                        int64_t* blocksRead);

@@ -4,6 +4,7 @@
 #include "platform/diagnostics.h"
 #include "platform/imapi/image_recorder/image_file.h"
 #include "platform/imapi/image_recorder/image_hold.h"
+#include "platform/imapi/image_recorder/image_writing.h"
 #include "platform/imapi/recorder_device.h"
 
 namespace {
@@ -24,6 +25,7 @@ public:
     // Opening holds the image exclusively until Close, as a drive is held.
     HRESULT Open() override { return hold_.Start(ImageHold::Mode::kUse); }
     HRESULT Close() override {
+        DiscardWritten();
         hold_.Release();
         return S_OK;
     }
@@ -40,9 +42,26 @@ public:
     HRESULT Write(ImageSource& source, const WriteProgress& progress) override {
         return WhileHeld(ImageHold::Mode::kUse, [&] { return WriteHeld(source, progress); });
     }
+    // Held only while the recorder is open: a write made in passing has no one to commit it.
+    bool HoldNextWrite() override {
+        holdNext_ = hold_.Started();
+        return holdNext_;
+    }
+    HRESULT CommitWritten() override {
+        if (!written_) return S_OK;
+        std::unique_ptr<TemporaryImage> image = std::move(written_);
+        return image->Commit(hold_);
+    }
+    void DiscardWritten() override {
+        written_.reset();
+        holdNext_ = false;
+    }
     bool CopiesFileRuns() const override { return QUARREND_FILE_RUNS != 0; }
+    // A held write is read from the new image, which is not yet in place.
     HRESULT ReadBack(int64_t first, int64_t count, uint8_t* buffer, int64_t* blocksRead) override {
-        return WhileHeld(ImageHold::Mode::kUse, [&] { return ReadImageBlocks(hold_, first, count, buffer, blocksRead); });
+        if (written_) return ReadImageBlocks(written_->Descriptor(), written_->Describe(), first, count, buffer, blocksRead);
+        return WhileHeld(ImageHold::Mode::kUse,
+                         [&] { return ReadImageBlocks(hold_.Image(), hold_.Path(), first, count, buffer, blocksRead); });
     }
     HRESULT Eject() override { return S_OK; }
     LONG ClosingSeconds() const override { return 1; }
@@ -61,9 +80,14 @@ private:
     HRESULT WriteHeld(ImageSource& source, const WriteProgress& progress);
 
     ImageHold hold_;
+    bool holdNext_ = false;
+    std::unique_ptr<TemporaryImage> written_;  // a held write, not yet in place
 };
 
 HRESULT ImageRecorder::WriteHeld(ImageSource& source, const WriteProgress& progress) {
+    const bool holding = holdNext_;
+    holdNext_ = false;
+    written_.reset();
     // An absent image is created empty first, so that a second writer finds it held.
     HRESULT hr = hold_.CreateBlank();
     MediaState media;
@@ -79,7 +103,14 @@ HRESULT ImageRecorder::WriteHeld(ImageSource& source, const WriteProgress& progr
                                            std::to_string(media.freeBlocks));
         return IMAPI_E_DISCFULL;
     }
-    return WriteImageFile(hold_, source, progress);
+    std::unique_ptr<TemporaryImage> image;
+    hr = WriteImageFile(hold_, source, progress, &image);
+    if (FAILED(hr)) return hr;
+    if (holding) {
+        written_ = std::move(image);
+        return S_OK;
+    }
+    return image->Commit(hold_);
 }
 
 }  // namespace

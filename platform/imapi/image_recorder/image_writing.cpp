@@ -1,12 +1,12 @@
-// Writing a new image: the source's bytes go to a temporary image at their offsets, file runs are
-// copied in by the kernel (on a thread of their own) where the source hands them over, and only a
-// complete image is committed.
+// The source's bytes go to the temporary image at their offsets; file runs are copied in by the
+// kernel (on a thread of their own) where the source hands them over.
+#include "platform/imapi/image_recorder/image_writing.h"
+
 #include <algorithm>
 #include <vector>
 
 #include "platform/imapi/image_recorder/image_file.h"
 #include "platform/imapi/image_recorder/run_copier.h"
-#include "platform/imapi/image_recorder/temporary_image.h"
 
 namespace {
 
@@ -104,11 +104,13 @@ private:
 
 }  // namespace
 
-HRESULT WriteImageFile(ImageHold& hold, ImageSource& source, const WriteProgress& progress) {
+HRESULT WriteImageFile(ImageHold& hold, ImageSource& source, const WriteProgress& progress,
+                       std::unique_ptr<TemporaryImage>* written) {
     RemoveAbandonedTemporaryImages(hold);
-    TemporaryImage image(hold);
-    HRESULT hr = image.Create();
-    if (SUCCEEDED(hr)) hr = ImageWriting(source, image, progress).Run();
-    if (SUCCEEDED(hr)) hr = image.Commit(hold);
+    auto image = std::make_unique<TemporaryImage>(hold);
+    HRESULT hr = image->Create();
+    if (SUCCEEDED(hr)) hr = ImageWriting(source, *image, progress).Run();
+    if (SUCCEEDED(hr)) hr = image->Seal(hold.ImagePermissions());
+    if (SUCCEEDED(hr)) *written = std::move(image);
     return hr;
 }

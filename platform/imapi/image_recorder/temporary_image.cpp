@@ -118,11 +118,20 @@ HRESULT TemporaryImage::GiveName() {
     return ReportImageFailure("cannot put " + Describe() + " in place", errno);
 }
 
-HRESULT TemporaryImage::Commit(ImageHold& hold) {
+HRESULT TemporaryImage::Seal(mode_t permissions) {
     // Only the permission bits carry over: a new image is never setuid, setgid or sticky. A file
     // system without modes keeps its own.
-    fchmod(fd_, hold.ImagePermissions());
+    fchmod(fd_, permissions);
     if (fsync(fd_) != 0) return ReportImageFailure("cannot write " + Describe(), errno);
+    sealed_ = true;
+    return S_OK;
+}
+
+HRESULT TemporaryImage::Commit(ImageHold& hold) {
+    if (!sealed_) {
+        HRESULT hr = Seal(hold.ImagePermissions());
+        if (FAILED(hr)) return hr;
+    }
     // Locked before it has a name, so that no other run takes the new image before this one is done.
     flock(fd_, LOCK_EX | LOCK_NB);
     if (name_.empty()) {

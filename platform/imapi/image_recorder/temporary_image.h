@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <string>
 
+#include <sys/types.h>
+
 #include <imapi.h>
 
 class ImageHold;
@@ -29,7 +31,10 @@ public:
     void Wrote(uint64_t offset, uint64_t size);
     // Gives the image its whole length (what was never written reads as zeros).
     HRESULT SetSize(uint64_t size);
-    // Makes the image durable and puts it in place of the held image, which the hold then keeps.
+    // Makes the image durable with the permission bits it will have, so that what is read back from
+    // it now is what the disc will hold.
+    HRESULT Seal(mode_t permissions);
+    // Seals the image (unless done) and puts it in place of the held image, which the hold then keeps.
     HRESULT Commit(ImageHold& hold);
     // What to call the file in a message.
     std::string Describe() const;
@@ -41,6 +46,7 @@ private:
 
     const ImageHold& hold_;
     int fd_ = -1;
+    bool sealed_ = false;
     std::string name_;  // its name in the folder, once it has one
 };
 

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "platform/diagnostics.h"
+#include "platform/imapi/file_runs.h"
 #include "platform/imapi/iso/el_torito.h"
 #include "platform/imapi/iso/iso_errors.h"
 #include "platform/imapi/iso/iso_library.h"
@@ -126,6 +127,8 @@ HRESULT StartImage(StagedTree& staged, const DiscLayout& layout, FileRunLedger* 
     // libisofs starts writing, and opening files, at once.
     std::unique_ptr<GeneratedImage> created(new GeneratedImage());
     created->ledger_ = ledger;
+    // The image's streams find the ledger through the image, for this recording only.
+    staged.fileRuns().Lend(ledger);
     created->volumeId_ = JolietVolumeId(layout.volumeName);
     struct burn_source* burnSource = nullptr;
     result = iso_image_create_burn_source(image, options, &burnSource);
@@ -139,6 +142,8 @@ HRESULT StartImage(StagedTree& staged, const DiscLayout& layout, FileRunLedger* 
 
 void FinishImage(StagedTree& staged) {
     IsoImage* image = staged.image();
+    // Returned before the recording lets its ledger go; a stream opened later reads its file itself.
+    staged.fileRuns().Lend(nullptr);
     RemoveJolietCopies(&staged.jolietCopies());
     RemoveBootImage(image);
     staged.Detach();

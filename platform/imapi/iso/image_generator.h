@@ -39,7 +39,8 @@ private:
 
 // Lays out the staged tree with the disc's settings and starts producing the image. Boot image and
 // catalog are added for this recording only; FinishImage takes them away again. With a ledger (the
-// recording's, which outlives the image), large files' bytes are left to the recorder (file_runs.h).
+// recording's, which outlives the image), large files' bytes are left to the recorder (file_runs.h):
+// the ledger is lent to the staged image's streams until FinishImage.
 HRESULT StartImage(StagedTree& staged, const DiscLayout& layout, FileRunLedger* ledger,
                    std::unique_ptr<GeneratedImage>* source);
 void FinishImage(StagedTree& staged);

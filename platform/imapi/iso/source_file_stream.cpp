@@ -49,6 +49,8 @@ struct SourceFile {
     // Known once the file has been looked at, so that two names for one file share its bytes on the
     // disc, as libisofs does for files it reads itself.
     uint64_t inode = 0;
+    // The staged image's door to the ledger of the recording that writes it (none: never a run).
+    FileRunSlot* runs = nullptr;
     uint32_t device = 0;  // major and minor numbers packed as the kernel keeps them, in 32 bits
     uint32_t serial = 0;
     bool inFolder = false;
@@ -62,6 +64,7 @@ struct SourceFile {
 
     ~SourceFile() {
         if (inFolder) ReleaseSharedFolderPath(folder);
+        if (runs) runs->Release();
     }
 
     std::string FullPath() const {
@@ -90,7 +93,7 @@ struct StreamBlock {
     SourceFile file;
 };
 
-IsoStream* MakeStream(const std::string& path, IsoStreamIface* iface) {
+IsoStream* MakeStream(const std::string& path, FileRunSlot* runs, IsoStreamIface* iface) {
     // Never less than the whole structure, which its constructor writes, for names shorter than its padding.
     const size_t fileBytes = std::max(sizeof(SourceFile), offsetof(SourceFile, path) + path.size() + 1);
     void* memory = malloc(offsetof(StreamBlock, file) + fileBytes);
@@ -99,6 +102,7 @@ IsoStream* MakeStream(const std::string& path, IsoStreamIface* iface) {
     SourceFile* file = new (&block->file) SourceFile();
     memcpy(file->path, path.c_str(), path.size() + 1);
     file->serial = static_cast<uint32_t>(serial_id++);
+    if (runs) file->runs = runs->Acquire();
     block->stream.iface = iface;
     block->stream.refcount = 1;
     block->stream.data = nullptr;  // the file while it is open (Opened)
@@ -130,13 +134,13 @@ int IsoErrorFromErrno(int error) {
 }
 
 // A large file, when the recorder moves files itself, is checked now and handed over as a run.
-bool OpenAsRun(Opened& opened) {
+bool OpenAsRun(FileRunSlot& runs, Opened& opened) {
     int descriptor = opened.reader.OpenDescriptor();
     if (descriptor < 0) return false;
     const SourceSpan& span = opened.span;
     FileRun run(descriptor, span.path, span.offset, span.size, span.wholeFile);
     if (span.wholeFile) run.SetStamp(opened.reader.Stamp());
-    opened.run = RegisterFileRun(std::move(run), opened.marker);
+    opened.run = runs.Register(std::move(run), opened.marker);
     return opened.run || opened.reader.Open();
 }
 
@@ -146,7 +150,8 @@ int OpenSource(IsoStream* stream) {
     Opened* opened = new (std::nothrow) Opened{file->Span()};
     if (!opened) return static_cast<int>(ISO_OUT_OF_MEM);
     stream->data = opened;
-    if (WantsFileRun(file->size) ? OpenAsRun(*opened) : opened->reader.Open()) return 1;
+    const bool asRun = file->runs && file->runs->Wants(file->size);
+    if (asRun ? OpenAsRun(*file->runs, *opened) : opened->reader.Open()) return 1;
     Forget(stream);
     return static_cast<int>(ISO_FILE_READ_ERROR);
 }
@@ -223,8 +228,8 @@ IsoStreamIface kSourceFileInterface = {
 
 }  // namespace
 
-int NewSourceFileStream(const SourceSpan& span, IsoStream** stream) {
-    IsoStream* created = MakeStream(span.path, &kSourceFileInterface);
+int NewSourceFileStream(const SourceSpan& span, FileRunSlot* runs, IsoStream** stream) {
+    IsoStream* created = MakeStream(span.path, runs, &kSourceFileInterface);
     if (!created) return static_cast<int>(ISO_OUT_OF_MEM);
     SourceFile* file = FileOf(created);
     file->offset = span.offset;
@@ -234,8 +239,9 @@ int NewSourceFileStream(const SourceSpan& span, IsoStream** stream) {
     return 1;
 }
 
-int NewFolderFileStream(SharedFolderPath* folder, const std::string& name, uint64_t size, IsoStream** stream) {
-    IsoStream* created = MakeStream(name, &kSourceFileInterface);
+int NewFolderFileStream(SharedFolderPath* folder, const std::string& name, uint64_t size, FileRunSlot* runs,
+                        IsoStream** stream) {
+    IsoStream* created = MakeStream(name, runs, &kSourceFileInterface);
     if (!created) return static_cast<int>(ISO_OUT_OF_MEM);
     SourceFile* file = FileOf(created);
     file->size = size;

@@ -10,6 +10,8 @@
 #include "platform/imapi/iso/libisofs_api.h"
 #include "platform/imapi/iso/source_reader.h"
 
+class FileRunSlot;
+
 // The path of a folder whose files are staged, held once for all their streams.
 struct SharedFolderPath {
     std::atomic<int> references{1};
@@ -20,9 +22,13 @@ void ReleaseSharedFolderPath(SharedFolderPath* folder);
 
 // A new stream with one reference for the caller. A whole file reports `span.size` until
 // RefreshSourceFileStream (which iso_image_update_sizes calls for each file) reads the file again.
-int NewSourceFileStream(const SourceSpan& span, IsoStream** stream);
+// `runs` is the slot of the image the stream belongs to (the stream keeps a reference): a large file
+// opened while a recording has lent its ledger there is handed over as a run (file_runs.h); with
+// none, the file is always read here.
+int NewSourceFileStream(const SourceSpan& span, FileRunSlot* runs, IsoStream** stream);
 // The same for the whole file `name` in `folder` (which the stream keeps a reference to).
-int NewFolderFileStream(SharedFolderPath* folder, const std::string& name, uint64_t size, IsoStream** stream);
+int NewFolderFileStream(SharedFolderPath* folder, const std::string& name, uint64_t size, FileRunSlot* runs,
+                        IsoStream** stream);
 
 // Reads a whole file's size, identity and modification time from the file system now (as the image
 // is laid out); the file must keep that size and time until its last byte is read. Answers 1, or a

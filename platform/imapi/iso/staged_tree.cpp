@@ -8,6 +8,7 @@
 
 #include "platform/diagnostics.h"
 #include "platform/folder_listings.h"
+#include "platform/imapi/file_runs.h"
 #include "platform/imapi/iso/iso_errors.h"
 #include "platform/imapi/iso/iso_library.h"
 #include "platform/imapi/iso/libisofs_api.h"
@@ -84,6 +85,7 @@ void SetNodeTimes(IsoNode* node, const FILETIME& modifiedTime) {
 struct FileSources {
     const Stash& stash;
     FolderPathReuse& folderPaths;
+    FileRunSlot* runs;
 };
 
 // A path cut at its last separator; false for a path that has none.
@@ -105,7 +107,7 @@ int NewElementStream(const std::vector<ScannedElement>& elements, const ScannedE
         span.offset = element.offset;
         span.size = element.size;
         span.wholeFile = false;
-        return NewSourceFileStream(span, stream);
+        return NewSourceFileStream(span, sources.runs, stream);
     }
     std::string folder, name;
     if (element.shownAs.empty()) {  // listed in a folder scanned with it
@@ -115,9 +117,9 @@ int NewElementStream(const std::vector<ScannedElement>& elements, const ScannedE
         SourceSpan span;
         span.path = element.shownAs;
         span.size = element.size;
-        return NewSourceFileStream(span, stream);
+        return NewSourceFileStream(span, sources.runs, stream);
     }
-    return NewFolderFileStream(sources.folderPaths.For(folder), name, element.size, stream);
+    return NewFolderFileStream(sources.folderPaths.For(folder), name, element.size, sources.runs, stream);
 }
 
 int AddSourceFile(IsoImage* image, IsoDir* folder, const std::vector<ScannedElement>& elements,
@@ -210,11 +212,12 @@ void FolderPathReuse::Clear() {
     last_ = nullptr;
 }
 
-StagedTree::StagedTree() { Clear(); }
+StagedTree::StagedTree() : fileRuns_(new FileRunSlot()) { Clear(); }
 
 StagedTree::~StagedTree() {
     ForgetTopLevel();
     if (image_) iso_image_unref(image_);
+    fileRuns_->Release();
 }
 
 void StagedTree::ForgetTopLevel() {
@@ -270,7 +273,7 @@ HRESULT StagedTree::Add(IStorage* storage, bool overwrite, ProgressSinks& sinks)
 HRESULT StagedTree::Graft(const std::vector<ScannedElement>& elements, bool overwrite, ProgressSinks& sinks) {
     IsoDir* root = iso_image_get_root(image_);
     std::vector<IsoDir*> folders(elements.size(), nullptr);
-    FileSources sources{stash_, folderPaths_};
+    FileSources sources{stash_, folderPaths_, fileRuns_};
     std::vector<size_t> topLevel;
     const LONG total = static_cast<LONG>(elements.size());
     LONG lastPercent = -1;

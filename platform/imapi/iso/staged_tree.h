@@ -16,6 +16,7 @@
 struct Iso_Image;
 struct Iso_Node;
 struct SharedFolderPath;
+class FileRunSlot;
 
 // The shared path of the folder whose files are being grafted. Files come folder by folder (a
 // folder's listing, or a wildcard's matches staged one by one), so the path made last is reused
@@ -57,6 +58,8 @@ public:
     Iso_Image* Attach();
     void Detach();
     Iso_Image* image() const { return image_; }
+    // Where the recording that writes this image lends its file-run ledger to the image's streams.
+    FileRunSlot& fileRuns() { return *fileRuns_; }
     // Joliet-only copies of case twins made for the recording under way; taken away before Detach.
     std::vector<JolietCopy>& jolietCopies() { return jolietCopies_; }
 
@@ -65,6 +68,7 @@ private:
     void ForgetTopLevel();
 
     Iso_Image* image_ = nullptr;
+    FileRunSlot* fileRuns_;
     TopLevelElements topLevel_;
     FolderPathReuse folderPaths_;
     bool attached_ = false;

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <memory>
 
 #include <gtest/gtest.h>
 
@@ -17,20 +18,24 @@ namespace {
 struct SourceFileStream : ::testing::Test {
     TempDir dir;
     std::vector<IsoStream*> streams;
+    // The slot of the image the streams belong to.
+    FileRunSlot* runs = new FileRunSlot();
 
     void SetUp() override { EnsureIsoLibrary(); }
     void TearDown() override {
         for (IsoStream* stream : streams) iso_stream_unref(stream);
+        runs->Release();
     }
 
-    IsoStream* Make(const std::string& path, uint64_t size, bool wholeFile = true, uint64_t offset = 0) {
+    IsoStream* Make(const std::string& path, uint64_t size, bool wholeFile = true, uint64_t offset = 0,
+                    FileRunSlot* slot = nullptr) {
         SourceSpan span;
         span.path = path;
         span.size = size;
         span.offset = offset;
         span.wholeFile = wholeFile;
         IsoStream* stream = nullptr;
-        EXPECT_EQ(1, NewSourceFileStream(span, &stream));
+        EXPECT_EQ(1, NewSourceFileStream(span, slot ? slot : runs, &stream));
         streams.push_back(stream);
         return stream;
     }
@@ -115,18 +120,23 @@ TEST_F(SourceFileStream, ComparesEqualOnlyForTheSameFile) {
 
 namespace {
 
-// While runs are taken, a large file is opened and checked at once and then read as its marker and
-// zeros; a small one, or any file once runs end, is read as it is.
+// While its image's recording takes runs, a large file is opened and checked at once and then read as
+// its marker and zeros; a small one, one of another image, or any file once runs end, is read as it is.
 TEST_F(SourceFileStream, HandsLargeFilesOverAsRunsWhileRunsAreTaken) {
     std::string large(kSmallestFileRun + 5000, 'L');
     std::string small(kSmallestFileRun - 1, 's');
     IsoStream* largeStream = Make(dir.WriteFile("large.bin", large), large.size());
     IsoStream* smallStream = Make(dir.WriteFile("small.bin", small), small.size());
     IsoStream* rangeStream = Make(dir.WriteFile("stash", "x" + large + "tail"), large.size(), false, 1);
+    FileRunSlot* otherImage = new FileRunSlot();
+    IsoStream* otherStream = Make(dir.path() + "/large.bin", large.size(), true, 0, otherImage);
+    otherImage->Release();  // the stream keeps it
 
-    std::unique_ptr<FileRunLedger> ledger = FileRunLedger::Open();
-    ASSERT_TRUE(ledger);
+    auto ledger = std::make_unique<FileRunLedger>();
+    runs->Lend(ledger.get());
     EXPECT_EQ(small, ReadThrough(smallStream));
+    EXPECT_EQ(large, ReadThrough(otherStream));
+    EXPECT_EQ(0u, ledger->OpenRuns());
     for (IsoStream* stream : {largeStream, rangeStream}) {
         std::string read = ReadThrough(stream);
         ASSERT_EQ(large.size(), read.size());
@@ -144,15 +154,18 @@ TEST_F(SourceFileStream, HandsLargeFilesOverAsRunsWhileRunsAreTaken) {
                   pread(run.Descriptor(), &first[0], first.size(), static_cast<off_t>(run.Offset())));
         EXPECT_EQ(large, first);
     }
+    runs->Lend(nullptr);
     ledger.reset();
 
     EXPECT_EQ(large, ReadThrough(largeStream));
     // A file changed before it was opened is refused at once, as it is when read.
     ASSERT_EQ(0, truncate((dir.path() + "/large.bin").c_str(), 10));
-    ledger = FileRunLedger::Open();
+    ledger = std::make_unique<FileRunLedger>();
+    runs->Lend(ledger.get());
     DiagnosticsCaptureBegin();
     EXPECT_EQ("<failed>", ReadThrough(largeStream));
     EXPECT_NE(std::string::npos, DiagnosticsCaptureEnd().find("size changed"));
+    runs->Lend(nullptr);
 }
 
 }  // namespace

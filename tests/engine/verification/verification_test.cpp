@@ -1,6 +1,7 @@
 // Reading a recorded disc back (IDiscVerification) through a real image recorder: a good disc
 // verifies; a recorder that corrupts a block on its way to the medium, and a source changed after
 // the recording, are named, and the files around them are not.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -107,6 +108,10 @@ public:
         if (afterWrite) afterWrite();
         return hr;
     }
+    // As a drive, a write cannot be held back: the disc is written at once.
+    bool HoldNextWrite() override { return !actsAsDrive && inner_->HoldNextWrite(); }
+    HRESULT CommitWritten() override { return inner_->CommitWritten(); }
+    void DiscardWritten() override { inner_->DiscardWritten(); }
     HRESULT ReadBack(int64_t first, int64_t count, uint8_t* buffer, int64_t* blocksRead) override {
         return inner_->ReadBack(first, count, buffer, blocksRead);
     }
@@ -115,6 +120,7 @@ public:
         return inner_->Eject();
     }
 
+    bool actsAsDrive = false;
     bool ejected = false;
     std::function<void()> afterWrite;
 
@@ -212,9 +218,69 @@ TEST_F(VerifyRun, ABlockCorruptedOnItsWayToTheDiscNamesItsFileAlone) {
     EXPECT_EQ(std::string::npos, errors.find("note.txt")) << errors;
     EXPECT_EQ(1u, sink.summary.differences);
     EXPECT_EQ("BurnComplete 80040240", sink.log.back());
-    // The disc stays as written, in the drive.
     EXPECT_FALSE(device->ejected);
-    EXPECT_GT(ReadWholeFile(target).size(), 0u);
+}
+
+// An image recorder puts the new image in place only once it verified: a difference or a cancel
+// during verification leaves the disc as it was, absent or blank, and says so. A drive's disc is
+// written whatever the verification says, and stays in the drive.
+TEST_F(VerifyRun, OnlyAVerifiedImageTakesTheOldOnesPlace) {
+    struct Case {
+        const char* what;
+        bool drive;
+        bool corrupt;  // else cancelled while verifying
+        bool blankFile;  // the disc before: an empty file, else no file
+        HRESULT status;
+        const char* said;
+    } cases[] = {
+        {"a difference, no image before", false, true, false, DISC_E_VERIFYFAILED,
+         "out.iso: the new disc was not put in place; the disc is left as it was"},
+        {"a difference, a blank image before", false, true, true, DISC_E_VERIFYFAILED,
+         "out.iso: the new disc was not put in place; the disc is left as it was"},
+        {"a cancel, a blank image before", false, false, true, IMAPI_E_USERABORT,
+         "out.iso: the new disc was not put in place; the disc is left as it was"},
+        {"a cancel, no image before", false, false, false, IMAPI_E_USERABORT,
+         "out.iso: the new disc was not put in place; the disc is left as it was"},
+        {"a drive's difference", true, true, false, DISC_E_VERIFYFAILED, nullptr},
+        {"a drive's cancel", true, false, false, IMAPI_E_USERABORT,
+         "out.iso: the disc was written but not verified: the verification was cancelled"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        unlink(target.c_str());
+        if (c.blankFile) dir.WriteFile("out.iso", "");
+        struct stat before = {};
+        stat(target.c_str(), &before);
+        marker = c.corrupt ? "<second.bin>" : "";
+        sink.log.clear();
+        sink.cancelWhileVerifying = !c.corrupt;
+        Start();
+        device->actsAsDrive = c.drive;
+        StageNeighbours();
+        EXPECT_EQ(c.status, Record());
+        if (c.said) {
+            EXPECT_NE(std::string::npos, errors.find(c.said)) << errors;
+        }
+        if (!c.drive) {
+            EXPECT_EQ(std::string::npos, errors.find("not verified")) << errors;
+        }
+        struct stat after = {};
+        const bool present = stat(target.c_str(), &after) == 0;
+        if (c.drive) {
+            EXPECT_TRUE(present && after.st_size > 0);
+        } else {
+            EXPECT_EQ(c.blankFile, present);
+            if (present) {
+                EXPECT_EQ(0, after.st_size);
+                EXPECT_EQ(before.st_ino, after.st_ino);
+            }
+            // Nothing left beside it either.
+            const std::vector<std::string> left =
+                c.blankFile ? std::vector<std::string>{"out.iso", "src"} : std::vector<std::string>{"src"};
+            EXPECT_EQ(left, FolderEntries(dir.path()));
+        }
+        engine.reset();
+    }
 }
 
 TEST_F(VerifyRun, ABootImageCorruptedOnItsWayIsNamed) {
@@ -265,7 +331,6 @@ TEST_F(VerifyRun, ACancelWhileVerifyingEndsAsACancel) {
     EXPECT_EQ(IMAPI_E_USERABORT, Record());
     EXPECT_EQ("VerifyComplete 8004020d", sink.log[sink.log.size() - 2]);
     EXPECT_EQ("BurnComplete 8004020d", sink.log.back());
-    EXPECT_GT(ReadWholeFile(target).size(), 0u);  // the disc stays as written
 }
 
 TEST_F(VerifyRun, WithoutTheRequestNothingIsReadBack) {
