@@ -3,6 +3,7 @@
 # disc-mastering interfaces of imapi.h and the platform's private headers). The disc master is the
 # system's, so neither the Linux platform layer (platform/posix) nor our engine is part of this build.
 enable_language(RC)
+include(cmake/version.cmake)
 include(cmake/version_resource.cmake)
 
 # Narrow printf formats as C99 has them (%lld, %zu), also in the platform's console output.
@@ -39,6 +40,7 @@ target_link_libraries(mastering PUBLIC records platform)
 target_link_libraries(staging PUBLIC records platform)
 target_link_libraries(report PUBLIC platform)
 target_link_libraries(frontend PUBLIC mastering staging report records platform)
+target_compile_definitions(frontend PRIVATE QUARREND_FILE_VERSION="${QUARREND_FILE_VERSION}")
 target_link_libraries(pellow_lib PUBLIC platform)
 
 # Each program carries its version resource; linked statically, it needs no run-time DLL beside the

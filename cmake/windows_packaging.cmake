@@ -1,11 +1,6 @@
 # The Windows programs as a ZIP archive: `cpack -G ZIP` in the Windows build folder makes
 # quarrend-<version>-win64.zip holding quarrend.exe, pellow.exe, README.md and the licence (COPYING).
-# The version is Quarrend's own, from its version resource.
-file(READ ${CMAKE_SOURCE_DIR}/frontend/version_resource.cpp resource_text)
-if(NOT resource_text MATCHES "FileVersion[^\"]*\" *\"([0-9]+), ([0-9]+), ([0-9]+), ([0-9]+)")
-  message(FATAL_ERROR "No FileVersion of four numbers in frontend/version_resource.cpp")
-endif()
-set(QUARREND_VERSION "${CMAKE_MATCH_1}.${CMAKE_MATCH_2}.${CMAKE_MATCH_3}.${CMAKE_MATCH_4}")
+# The version is Quarrend's own (cmake/version.cmake).
 
 install(TARGETS quarrend pellow RUNTIME DESTINATION .)
 install(FILES ${CMAKE_SOURCE_DIR}/README.md ${CMAKE_SOURCE_DIR}/COPYING DESTINATION .)

@@ -28,11 +28,9 @@ def c_string_literals(name, path):
 
 
 def banner():
-    """The banner's three lines, the version from the numbers of the version resource's source."""
+    """The banner's three lines, with the build's version (first, second and fourth number)."""
     first = c_string_literals("kBannerFirstLine", os.path.join(SOURCE_DIR, "tests/frontend/expected_texts.h"))
-    with open(os.path.join(SOURCE_DIR, "frontend/version_resource.cpp"), encoding="utf-8") as source:
-        numbers = re.search(r'FileVersion\\0"\s*"(\d+), (\d+), (\d+), (\d+)', source.read()).groups()
-    major, minor, _, build = (int(n) for n in numbers)
+    major, minor, _, build = (int(n) for n in os.environ["QUARREND_VERSION"].split("."))
     return first + b"Version %d.%02d.%02d\n\n" % (major, minor, build)
 
 

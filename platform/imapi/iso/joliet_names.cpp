@@ -80,17 +80,19 @@ IsoNode* CopyNode(IsoDir* folder, IsoNode* original, const std::string& name) {
 // The children with their Joliet names, in the order of those names.
 std::vector<Child> NamedChildren(IsoDir* folder) {
     std::vector<Child> children = ChildrenOf(folder);
-    std::vector<JolietEntry> entries;
-    entries.reserve(children.size());
-    for (const Child& child : children) entries.push_back({WideFromNarrow(child.name), child.folder});
-    std::vector<JolietNaming> named = NameJolietFolder(entries);
-    for (size_t i = 0; i < children.size(); ++i) {
-        if (named[i].metWith >= 0) {
-            children[i].metWith = named[static_cast<size_t>(named[i].metWith)].name;
-            children[i].caseOnly = named[i].caseOnly;
-        }
-        children[i].joliet = named[i].name;
+    std::vector<JolietNaming> named;
+    {
+        std::vector<JolietEntry> entries;
+        entries.reserve(children.size());
+        for (const Child& child : children) entries.push_back({WideFromNarrow(child.name), child.folder});
+        named = NameJolietFolder(entries);
     }
+    for (size_t i = 0; i < children.size(); ++i) {
+        if (named[i].metWith < 0) continue;
+        children[i].metWith = named[static_cast<size_t>(named[i].metWith)].name;
+        children[i].caseOnly = named[i].caseOnly;
+    }
+    for (size_t i = 0; i < children.size(); ++i) children[i].joliet = std::move(named[i].name);
     std::stable_sort(children.begin(), children.end(),
                      [](const Child& a, const Child& b) { return a.joliet < b.joliet; });
     return children;

@@ -2,8 +2,7 @@
 
 #include <algorithm>
 #include <numeric>
-#include <unordered_map>
-#include <unordered_set>
+#include <set>
 
 #include "platform/imapi/iso/joliet_rules.h"
 #include "platform/name_case.h"
@@ -26,33 +25,44 @@ std::u16string NumberedJolietName(std::u16string_view joliet, bool folder, unsig
 std::vector<JolietNaming> NameJolietFolder(const std::vector<JolietEntry>& entries) {
     std::vector<JolietNaming> named(entries.size());
     std::vector<std::u16string> uncased(entries.size());
-    std::unordered_set<std::u16string> taken;  // every name of the folder, upper-cased
-    taken.reserve(entries.size());
     for (size_t i = 0; i < entries.size(); ++i) {
         named[i].name = JolietForm(entries[i].name);
         uncased[i] = UpcasedName(named[i].name);
-        taken.insert(uncased[i]);
     }
-    // The order of Joliet names; among equal ones, a name Joliet holds unchanged comes first.
+    // Twins side by side, each group in the order of its Joliet names, a name Joliet holds
+    // unchanged before one that had characters replaced. A folder of many thousand entries is
+    // named with no copy of its names beyond these.
     std::vector<size_t> order(entries.size());
     std::iota(order.begin(), order.end(), size_t{0});
     std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+        if (uncased[a] != uncased[b]) return uncased[a] < uncased[b];
         if (named[a].name != named[b].name) return named[a].name < named[b].name;
         return (named[a].name == entries[a].name) > (named[b].name == entries[b].name);
     });
-    std::unordered_map<std::u16string, size_t> owners;  // upper-cased name -> the entry that keeps it
-    std::unordered_map<std::u16string, unsigned> nextNumber;
-    for (size_t i : order) {
-        auto owner = owners.emplace(uncased[i], i);
-        if (owner.second) continue;
-        const size_t first = owner.first->second;
-        unsigned& number = nextNumber.emplace(uncased[i], 1).first->second;
+    std::set<std::u16string> given;  // numbered names, upper-cased
+    auto taken = [&](const std::u16string& name) {
+        auto at = std::lower_bound(order.begin(), order.end(), name,
+                                   [&](size_t index, const std::u16string& value) { return uncased[index] < value; });
+        return (at != order.end() && uncased[*at] == name) || given.count(name) > 0;
+    };
+    size_t owner = 0;  // the entry that keeps the name of the group being named
+    unsigned number = 1;
+    for (size_t k = 0; k < order.size(); ++k) {
+        const size_t i = order[k];
+        if (k == 0 || uncased[i] != uncased[owner]) {
+            owner = i;
+            number = 1;
+            continue;
+        }
         std::u16string candidate;
+        std::u16string upcased;
         do {
             candidate = NumberedJolietName(named[i].name, entries[i].folder, number++);
-        } while (!taken.insert(UpcasedName(candidate)).second);
-        named[i].caseOnly = named[i].name != named[first].name;
-        named[i].metWith = static_cast<int>(first);
+            upcased = UpcasedName(candidate);
+        } while (taken(upcased));
+        given.insert(std::move(upcased));
+        named[i].caseOnly = named[i].name != named[owner].name;
+        named[i].metWith = static_cast<int>(owner);
         named[i].name = std::move(candidate);
     }
     return named;

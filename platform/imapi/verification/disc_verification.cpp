@@ -54,6 +54,7 @@ ImportedImage ImportDisc(DiscBlocks& blocks, DiscTree tree, Differences& differe
                    (tree == DiscTree::kJoliet ? iso_read_image_features_has_joliet(features)
                                               : iso_read_image_features_has_rockridge(features));
     if (features) iso_read_image_features_destroy(features);
+    if (blocks.Stopped()) return nullptr;  // a cancel, no difference
     if (result < 0) {
         if (blocks.FirstFailedBlock() >= 0)
             differences.Name(path, "read error at block " + std::to_string(blocks.FirstFailedBlock()) + " of the disc");
@@ -132,9 +133,9 @@ bool CompareTree(DiscBlocks& blocks, DiscTree tree, IsoImage* staged, const Disc
 }  // namespace
 
 HRESULT VerifyDisc(StagedTree& staged, const DiscLayout& layout, RecorderDevice& device,
-                   const VerifyProgress& progress, VerificationResult* result) {
+                   const VerifyProgress& progress, const VerifyStop& stop, VerificationResult* result) {
     EnsureIsoLibrary();
-    DiscBlocks blocks(device);
+    DiscBlocks blocks(device, stop);
     Differences differences;
     ContentPlan plan;
     TreeTally tally;
@@ -146,7 +147,7 @@ HRESULT VerifyDisc(StagedTree& staged, const DiscLayout& layout, RecorderDevice&
         CompareTree(blocks, DiscTree::kJoliet, image, layout, differences, plan, &ignored, &bootBlock);
     const int64_t bootBlocks = bootBlock >= 0 ? static_cast<int64_t>((layout.bootImage.size() + 2047) / 2048) : 0;
     VerifyCounter counter(progress, plan.Blocks() + bootBlocks);
-    HRESULT hr = counter.Advance(0) ? IMAPI_E_USERABORT : S_OK;
+    HRESULT hr = blocks.Stopped() || counter.Advance(0) ? IMAPI_E_USERABORT : S_OK;
     if (SUCCEEDED(hr)) hr = CompareContents(plan.Checks(), blocks, differences, counter);
     if (SUCCEEDED(hr) && bootBlock >= 0 &&
         !CompareBytesAt(layout.bootImage, bootBlock, device.Path() + ": boot image", blocks, differences, counter))
