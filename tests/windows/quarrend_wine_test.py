@@ -70,11 +70,12 @@ class QuarrendUnderWineTest(unittest.TestCase):
         here = windows_path(self.folder).encode()
         out, status = self.run_quarrend(
             "b.txt", "-v", "-V", "-recorder:e", "-nologo", "a1.txt", "a*.txt", "s?b", "zz*.q",
-            "sub\\..\\b.txt", "C:\\one\\..\\two\\.\\three", "--", "-e")
+            "sub\\..\\b.txt", "sub\\", "sub/", "C:\\", "C:\\one\\..\\two\\.\\three", "--", "-e")
         # Each echo is "%s\r\n" in text mode; the banner is off; the run then fails to create the
         # disc master.
+        # A folder typed with a separator after it names the folder; a root keeps its separator.
         echoed = [here + b"\\a1.txt", here + b"\\a1.txt", here + b"\\sub", here + b"\\zz*.q", here + b"\\b.txt",
-                  b"C:\\two\\three", here + b"\\-e"]
+                  here + b"\\sub", here + b"\\sub", b"C:\\", b"C:\\two\\three", here + b"\\-e"]
         self.assertEqual(out, b"".join(path + b"\r\r\n" for path in echoed) + CLASS_NOT_REGISTERED)
         self.assertEqual(status, CLASS_NOT_REGISTERED_STATUS & 0xFF)
 
