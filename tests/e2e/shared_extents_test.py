@@ -1,19 +1,27 @@
-"""On XFS and Btrfs, an image recorder's copy of a large file becomes shared extents of the source
-(fiemap marks the image's blocks shared) and the disc still holds the file byte for byte, read back
-by bsdtar. Each file system is made on a loop device, which needs root, the loop driver and its mkfs
-tool; the test is skipped, saying why, where none can be had."""
+"""On XFS and Btrfs, an image recorder lays every file of 64 KiB or more out on an even 2 KiB block of
+the image (a 4 KiB boundary), whatever the sizes of the files before it, for a file with two names
+and beside a boot image; its kernel copy of a large file then becomes shared extents of the source
+(fiemap marks the image's blocks shared). The fillers that keep files in place are seen by no
+reader, and every file reads back byte for byte (pycdlib, bsdtar). Each file system is made on a
+loop device, which needs root, the loop driver and its mkfs tool; the test is skipped, saying why,
+where none can be had."""
 import os
 import shutil
 import subprocess
 import sys
 import tempfile
 
+import pycdlib
+
 sys.path.insert(0, os.environ.get("E2E_DIR", os.path.dirname(__file__)))
-from engine_e2e import Workspace, check  # noqa: E402
+from engine_e2e import Workspace, check, joliet_tree, source_tree  # noqa: E402
 
 BLOCK = 4096
+ALIGNED = 64 * 1024
 # Not a whole number of blocks, so that the file's last bytes share a block with the image's zeros.
-FILE_BYTES = 48 * 1024 * 1024 + 123
+LARGE_BYTES = 48 * 1024 * 1024 + 123
+# Odd and even block counts one after another, and sizes on both sides of the threshold.
+SIZES = [ALIGNED - 1, ALIGNED, ALIGNED + 1, 3 * 2048 + 5, 100 * 1024 + 3, 5 * 1024 * 1024 + 7, 2048 * 41, 0]
 FILE_SYSTEMS = [("xfs", ["mkfs.xfs", "-q", "-f"], 320), ("btrfs", ["mkfs.btrfs", "-q", "-f"], 320)]
 
 
@@ -22,10 +30,24 @@ def shared_blocks(path):
     out = subprocess.run(["filefrag", "-v", "-b%d" % BLOCK, path], capture_output=True, text=True, check=True).stdout
     total = 0
     for line in out.splitlines():
-        fields = line.replace(":", " ").split()
-        if "shared" in line and fields and fields[0].isdigit():
-            total += int(line.split(":")[3].strip())  # the extent's length in blocks
+        fields = line.split(":")
+        if "shared" in line and fields[0].strip().isdigit():
+            total += int(fields[3].strip())  # the extent's length in blocks
     return total
+
+
+def extents(image):
+    """{Joliet path: (first block, size)} of every file on the disc."""
+    iso = pycdlib.PyCdlib()
+    iso.open(image)
+    found = {}
+    for root, _, files in iso.walk(joliet_path="/"):
+        for name in files:
+            path = root.rstrip("/") + "/" + name
+            record = iso.get_record(joliet_path=path)
+            found[path] = (record.extent_location(), record.get_data_length())
+    iso.close()
+    return found
 
 
 def mounted(kind, mkfs, megabytes, folder):
@@ -46,30 +68,50 @@ def mounted(kind, mkfs, megabytes, folder):
     return point, None
 
 
-def run_on(point):
+def run_on(point, boot):
     ws = Workspace()
+    tree = os.path.join(point, "tree")
     try:
-        source = os.path.join(point, "tree", "large.bin")
-        os.makedirs(os.path.dirname(source))
+        os.makedirs(tree)
+        for number, size in enumerate(SIZES):
+            with open(os.path.join(tree, "f%d.bin" % number), "wb") as f:
+                f.write(os.urandom(size))
+        os.link(os.path.join(tree, "f5.bin"), os.path.join(tree, "again.bin"))
+        source = os.path.join(tree, "large.bin")
         with open(source, "wb") as f:
-            f.write(os.urandom(FILE_BYTES))
-        with open(os.path.join(point, "tree", "small.txt"), "wb") as f:
-            f.write(b"small" * 100)
+            f.write(os.urandom(LARGE_BYTES))
         image = os.path.join(point, "out.iso")
         link = os.path.join(ws.root, "config", "quarrend", "dosdevices", "x:")
         os.remove(link)
         os.symlink(image, link)
-        result = ws.run(os.path.join(point, "tree"))
+        args = [tree]
+        if boot:
+            args.insert(0, "-i:" + ws.write("floppy.img", os.urandom(1474560)))
+        result = ws.run(*args)
         check(result.returncode == 0, "quarrend failed: %d\n%s" % (result.returncode, result.stderr))
+
+        odd = {path: place for path, place in extents(image).items() if place[1] >= ALIGNED and place[0] % 2}
+        check(not odd, "large files begin on odd blocks (boot image: %s): %s" % (boot, odd))
         shared = shared_blocks(image)
-        # All of the file's whole blocks, less the one its end shares with the image's zeros.
-        check(shared >= FILE_BYTES // BLOCK - 1, "only %d blocks of the image are shared" % shared)
+        # All of the large file's whole blocks, less the one its end shares with the image's zeros.
+        check(shared >= LARGE_BYTES // BLOCK - 1, "only %d blocks of the image are shared" % shared)
+
+        disc, _, _ = joliet_tree(image)
+        expected = source_tree(tree, "/tree")
+        expected["/tree"] = None
+        check(disc == expected, "the disc differs from the files:\n%s\n%s" % (sorted(disc), sorted(expected)))
+        listing = subprocess.run(["bsdtar", "-tf", image], capture_output=True, text=True)
+        check(listing.returncode == 0 and "filler" not in listing.stdout and "again.bin" in listing.stdout,
+              listing.stdout + listing.stderr)
         read = subprocess.run(["bsdtar", "-xOf", image, "tree/large.bin"], capture_output=True)
         check(read.returncode == 0, read.stderr.decode(errors="replace"))
         with open(source, "rb") as f:
-            check(read.stdout == f.read(), "the file read back from the disc differs from the source")
+            check(read.stdout == f.read(), "the file read back by bsdtar differs from the source")
     finally:
         ws.close()
+        shutil.rmtree(tree, ignore_errors=True)
+        if os.path.exists(os.path.join(point, "out.iso")):
+            os.remove(os.path.join(point, "out.iso"))
 
 
 def main():
@@ -89,7 +131,8 @@ def main():
                 reasons.append("%s: %s" % (kind, reason))
                 continue
             try:
-                run_on(point)
+                for boot in (False, True):
+                    run_on(point, boot)
                 ran.append(kind)
             finally:
                 subprocess.run(["umount", point], capture_output=True)

@@ -134,7 +134,7 @@ HRESULT StartImage(StagedTree& staged, const DiscLayout& layout, FileRunLedger* 
     created->volumeId_ = JolietVolumeId(layout.volumeName);
     created->iso9660Renaming_.Plan(image, options);
     // Only a recorder that copies files in itself can make shared extents of them.
-    if (ledger) AlignLargeFiles(image, options);
+    if (ledger && layout.alignLargeFiles) AlignLargeFiles(image, options);
     struct burn_source* burnSource = nullptr;
     result = iso_image_create_burn_source(image, options, &burnSource);
     iso_write_opts_free(options);
