@@ -8,7 +8,8 @@
 #include "platform/imapi/iso/iso_library.h"
 #include "platform/imapi/iso/libisofs_api.h"
 #include "platform/imapi/com/mastering_session.h"
-#include "platform/imapi/com/verification.h"
+#include "platform/imapi/com/percent_throttle.h"
+#include "platform/imapi/com/recording_verification.h"
 #include "platform/imapi/verification/track_digests.h"
 
 namespace {
@@ -21,9 +22,7 @@ public:
     BurnProgress(ProgressSinks& sinks, LONG closingSeconds) : sinks_(sinks), closingSeconds_(closingSeconds) {}
 
     bool Report(int64_t done, int64_t total) {
-        LONG percent = total > 0 ? static_cast<LONG>(done * 100 / total) : 100;
-        if (percent != lastPercent_) sinks_.BlockProgress(static_cast<LONG>(done), static_cast<LONG>(total));
-        lastPercent_ = percent;
+        if (throttle_.NewPercent(done, total)) sinks_.BlockProgress(static_cast<LONG>(done), static_cast<LONG>(total));
         if (done >= total) SendClosing();
         return sinks_.CancelRequested();
     }
@@ -37,7 +36,7 @@ public:
 private:
     ProgressSinks& sinks_;
     LONG closingSeconds_;
-    LONG lastPercent_ = -1;
+    PercentThrottle throttle_;
     bool closingSent_ = false;
 };
 

@@ -35,13 +35,14 @@ std::string NameInTree(const uint8_t* bytes, size_t length, bool joliet) {
 
 class StructureMap {
 public:
-    StructureMap(DiscBlocks& disc, uint64_t bootImageBytes) : disc_(disc), bootImageBytes_(bootImageBytes) {}
+    StructureMap(DiscBlocks& disc, const std::vector<uint8_t>& recorded, uint64_t bootImageBytes)
+        : disc_(disc), recorded_(recorded), bootImageBytes_(bootImageBytes) {}
 
     std::vector<DiscStructure> Map() {
         Add(0, kFirstDescriptor, "the system area");
         uint8_t block[kBlock];
         for (int64_t at = kFirstDescriptor; at < kFirstDescriptor + kMostDescriptors; ++at) {
-            if (!Read(at, 1, block) || memcmp(block + 1, "CD001", 5) != 0) break;
+            if (!ReadDescriptor(at, block) || memcmp(block + 1, "CD001", 5) != 0) break;
             if (block[0] == kTerminatorDescriptor) {
                 Add(at, 1, "the volume descriptor set terminator");
                 break;
@@ -66,6 +67,13 @@ private:
     bool Read(int64_t first, int64_t count, uint8_t* bytes) {
         int64_t failed = -1;
         return disc_.Read(first, count, bytes, &failed);
+    }
+
+    bool ReadDescriptor(int64_t block, uint8_t* bytes) {
+        const size_t at = static_cast<size_t>((block - kFirstDescriptor) * kBlock);
+        if (at + kBlock > recorded_.size()) return Read(block, 1, bytes);
+        memcpy(bytes, recorded_.data() + at, static_cast<size_t>(kBlock));
+        return true;
     }
 
     void Add(int64_t first, int64_t blocks, const std::string& name) {
@@ -116,12 +124,14 @@ private:
     }
 
     DiscBlocks& disc_;
+    const std::vector<uint8_t>& recorded_;
     uint64_t bootImageBytes_;
     std::vector<DiscStructure> structures_;
 };
 
 }  // namespace
 
-std::vector<DiscStructure> MapDiscStructures(DiscBlocks& disc, uint64_t bootImageBytes) {
-    return StructureMap(disc, bootImageBytes).Map();
+std::vector<DiscStructure> MapDiscStructures(DiscBlocks& disc, const std::vector<uint8_t>& recordedDescriptors,
+                                             uint64_t bootImageBytes) {
+    return StructureMap(disc, recordedDescriptors, bootImageBytes).Map();
 }

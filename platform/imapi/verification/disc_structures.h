@@ -16,6 +16,10 @@ struct DiscStructure {
     std::string name;  // "the L path table of the Joliet tree", "the directory of /a in the ISO 9660 tree"
 };
 
-// What the disc's descriptors describe, as far as they can be read. `bootImageBytes` is the boot
-// image's size as recorded (its catalog entry counts emulated sectors, not bytes).
-std::vector<DiscStructure> MapDiscStructures(DiscBlocks& disc, uint64_t bootImageBytes);
+// What the disc's descriptors describe, as far as they can be read. The volume descriptors are
+// taken from `recordedDescriptors` (the set as it was sent to the recorder, from block 16) where
+// given, so that a descriptor the disc holds wrong is still named for what it should be; the rest
+// from the disc. `bootImageBytes` is the boot image's size as recorded (its catalog entry counts
+// emulated sectors, not bytes).
+std::vector<DiscStructure> MapDiscStructures(DiscBlocks& disc, const std::vector<uint8_t>& recordedDescriptors,
+                                             uint64_t bootImageBytes);

@@ -50,6 +50,9 @@ void TrackDigests::AddBlocks(int64_t firstBlock, const uint8_t* bytes, size_t co
         blocks_ = std::max(blocks_, block + 1);
         const size_t unit = UnitOf(block);
         if (units_.size() <= unit) units_.resize(unit + 1, 0);
+        if (block >= kFirstDescriptor && block < kFirstDescriptor + kDescriptorBlocks &&
+            descriptors_.size() == static_cast<size_t>((block - kFirstDescriptor) * kBlockBytes))
+            descriptors_.insert(descriptors_.end(), bytes + at, bytes + at + kBlockBytes);
         if (block < runEnd_ && InRun(block)) continue;
         units_[unit] ^= BlockShare(block, bytes + at);
     }

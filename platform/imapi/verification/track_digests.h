@@ -36,6 +36,12 @@ public:
     // the disc: taken out of the digests, and left out of the comparison.
     void LeaveOutRun(int64_t firstBlock, int64_t blocks, const uint8_t* first);
 
+    // The volume descriptor set as it streamed (blocks 16 to 47): what the disc's structures were
+    // meant to be, when a descriptor on the disc is the block that differs.
+    const std::vector<uint8_t>& Descriptors() const { return descriptors_; }
+    static constexpr int64_t kFirstDescriptor = 16;
+    static constexpr int64_t kDescriptorBlocks = 32;
+
     bool InRun(int64_t block) const;
     // The runs left out, in track order (first block, count).
     const std::vector<std::pair<uint32_t, uint32_t>>& Runs() const { return runs_; }
@@ -45,6 +51,7 @@ public:
 private:
     std::vector<uint64_t> units_;
     std::vector<std::pair<uint32_t, uint32_t>> runs_;
+    std::vector<uint8_t> descriptors_;
     int64_t blocks_ = 0;     // blocks added so far
     int64_t runEnd_ = 0;     // blocks before this one may be in the last run
 };

@@ -326,6 +326,9 @@ TEST_F(VerifyRun, AChangedStructureIsNamedAsThatStructure) {
     } cases[] = {
         {"block 16 of the disc differs from what was recorded: the primary volume descriptor", 100,
          [](RecorderDevice&) { return 16; }},
+        // Its type byte: named for what was sent, not for what the disc now says it is.
+        {"block 16 of the disc differs from what was recorded: the primary volume descriptor", 0,
+         [](RecorderDevice&) { return 16; }},
         {"from what was recorded: the Joliet volume descriptor", 1000,
          [](RecorderDevice& disc) {
              for (int64_t block = 17; block < 32; ++block)
@@ -357,6 +360,27 @@ TEST_F(VerifyRun, AChangedStructureIsNamedAsThatStructure) {
         EXPECT_FALSE(PathExists(target));  // never put in place
         engine.reset();
     }
+}
+
+// The Joliet label as the disc reads back differs from the one recorded ("Checked", its first
+// unit changed): named as a label, with both, and as the descriptor block that holds it.
+TEST_F(VerifyRun, ALabelThatDiffersIsNamed) {
+    Start();
+    device->corruptBlock = [](RecorderDevice& disc) {
+        for (int64_t block = 17; block < 32; ++block)
+            if (ReadBlock(disc, block)[0] == 2) return block;
+        return int64_t{-1};
+    };
+    device->corruptByte = 41;  // the low byte of the label's first UTF-16 unit, 'C'
+    StageNeighbours();
+    EXPECT_EQ(DISC_E_VERIFYFAILED, Record());
+    const std::string changed(1, static_cast<char>('C' ^ 0x5a));
+    EXPECT_NE(std::string::npos,
+              errors.find(": volume label: \"" + changed + "hecked\" on the disc, \"Checked\" was recorded\n"))
+        << errors;
+    EXPECT_NE(std::string::npos, errors.find("of the disc differs from what was recorded: the Joliet volume descriptor"))
+        << errors;
+    EXPECT_EQ(2u, sink.summary.differences) << errors;
 }
 
 TEST_F(VerifyRun, ABootImageCorruptedOnItsWayIsNamed) {

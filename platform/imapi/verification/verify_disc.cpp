@@ -1,4 +1,4 @@
-#include "platform/imapi/verification/disc_verification.h"
+#include "platform/imapi/verification/verify_disc.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -153,7 +153,7 @@ HRESULT VerifyDisc(StagedTree& staged, const DiscLayout& layout, RecorderDevice&
     HRESULT hr = blocks.Stopped() || counter.Advance(0) ? IMAPI_E_USERABORT : S_OK;
     // Every block the medium holds against what was sent to it, then the files against their sources.
     if (SUCCEEDED(hr) && digests &&
-        !CompareTrack(*digests, blocks, MapDiscStructures(blocks, layout.bootable ? layout.bootImage.size() : 0),
+        !CompareTrack(*digests, blocks, MapDiscStructures(blocks, digests->Descriptors(), layout.bootable ? layout.bootImage.size() : 0),
                       plan.Checks(), differences, counter))
         hr = IMAPI_E_USERABORT;
     if (SUCCEEDED(hr)) hr = CompareContents(plan.Checks(), blocks, differences, counter);

@@ -1,4 +1,5 @@
-// Reads a written disc back through its recorder and compares it with what was staged: libisofs's
+// Reads a written disc back through its recorder and compares it with what was sent to it (every
+// block, track_comparison.h) and with what was staged: libisofs's
 // reader imports the disc's Rock Ridge tree and then its Joliet tree, each is compared with the
 // staged tree, then the volume label, and the bytes of every file (with its source as it is now)
 // and of the boot image. Every difference is named on standard error.
