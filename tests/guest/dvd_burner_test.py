@@ -31,6 +31,8 @@ import tgt_build  # noqa: E402
 from tgt_target import Tgtd  # noqa: E402
 
 QUARREND = os.environ.get("QUARREND", "quarrend")
+# The engine's unit tests: their drive scan test runs on a machine with drives here.
+ENGINE_TESTS = os.environ.get("ENGINE_TESTS")
 # Capacities in KB (blocks of 2 KiB): a single-layer DVD; a single-layer BD unformatted, and formatted
 # with the default spare areas.
 DVD_KB = 2295104 * 2
@@ -52,6 +54,7 @@ class MediaGuestTest(guest_vm.GuestTestCase):
 
     DRIVES = []
     STEPS = ""
+    RUNS_ENGINE_TESTS = False
 
     @classmethod
     def setUpClass(cls):
@@ -85,6 +88,8 @@ class MediaGuestTest(guest_vm.GuestTestCase):
 
         initramfs = guest_vm.Initramfs(system, work)
         initramfs.add_program(QUARREND, "quarrend")
+        if ENGINE_TESTS and cls.RUNS_ENGINE_TESTS:
+            initramfs.add_program(ENGINE_TESTS, "engine_tests")
         initramfs.add_iconv()
         initramfs.add_tree(cls.staging, "/staging")
         initramfs.add_tree(second, "/second")
@@ -166,7 +171,9 @@ class DvdMinusGuestTest(MediaGuestTest):
         ("e", "medium=dvd-rw,blank_quick_ms=3000", "written"),
         ("f", "medium=dvd-rw,blank_full_ms=3000", "written"),
     ]
+    RUNS_ENGINE_TESTS = True
     STEPS = r"""
+[ -x /bin/engine_tests ] && step scan-test engine_tests --gtest_filter=BurnScan.*
 step dvdr-info-blank quarrend -info -r:d
 step dvdr-burn quarrend -v -verify -r:d -l:DVDRDISC /staging/*
 step dvdr-kernel-read kernel_read /dev/sr0
@@ -222,6 +229,12 @@ step dvdrw-full-burn quarrend -v -verify -r:f -l:FULLRW /staging/*
 
     def test_the_backing_files_stay_small(self):
         self.assert_backing_files_stay_small()
+
+    @unittest.skipUnless(ENGINE_TESTS, "ENGINE_TESTS names no engine test program")
+    def test_the_drive_scan_test_holds_on_a_machine_with_three_drives(self):
+        out = self.step("scan-test", 0).text()
+        self.assertIn("[  PASSED  ] 2 tests.", out)
+        self.assertNotIn("SKIPPED", out)
 
 
 class DvdOverwriteGuestTest(MediaGuestTest):
