@@ -10,6 +10,7 @@
 #include "platform/console.h"
 #include "records/options.h"
 #include "support/child_process.h"
+#include "support/test_environment.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include <windows.h>
 
-#include "platform/test_seams.h"
+#include "support/test_environment.h"
 
 namespace {
 
@@ -24,7 +24,7 @@ TEST(SystemTime, ReadsTheClockInUtc) {
 }
 
 TEST(SystemTime, AnswersTheOverrideUntilItIsRemoved) {
-    SetSystemTimeOverride([](SYSTEMTIME* t) {
+    TestEnvironment().SetClock([](SYSTEMTIME* t) {
         *t = SYSTEMTIME{};
         t->wYear = 1999;
         t->wMonth = 12;
@@ -32,7 +32,7 @@ TEST(SystemTime, AnswersTheOverrideUntilItIsRemoved) {
     });
     SYSTEMTIME chosen;
     GetSystemTime(&chosen);
-    SetSystemTimeOverride(nullptr);
+    TestEnvironment().SetClock(nullptr);
     EXPECT_EQ(chosen.wYear, 1999);
     EXPECT_EQ(chosen.wDay, 31);
     SYSTEMTIME real;
@@ -42,10 +42,10 @@ TEST(SystemTime, AnswersTheOverrideUntilItIsRemoved) {
 
 TEST(SleepTest, GoesToTheOverrideInsteadOfPausing) {
     std::vector<DWORD> pauses;
-    SetSleepOverride([&pauses](DWORD ms) { pauses.push_back(ms); });
+    TestEnvironment().SetPause([&pauses](DWORD ms) { pauses.push_back(ms); });
     Sleep(1000);
     Sleep(250);
-    SetSleepOverride(nullptr);
+    TestEnvironment().SetPause(nullptr);
     EXPECT_EQ(pauses, (std::vector<DWORD>{1000, 250}));
     Sleep(0);  // a real pause of nothing returns
 }

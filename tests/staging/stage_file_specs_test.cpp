@@ -13,6 +13,7 @@
 #include "support/child_process.h"
 #include "support/temp_dir.h"
 #include "walking_joliet.h"
+#include "support/test_environment.h"
 
 namespace {
 

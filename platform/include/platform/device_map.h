@@ -17,5 +17,3 @@ struct DriveMapping {
 std::vector<DriveMapping> ReadDeviceMap();
 // The target of one letter (either case); false when the letter is not mapped.
 bool ResolveDriveLetter(char letter, std::string* target);
-// Test seam: the optical drives that the automatic letters use (by default /dev/sr* that exist).
-void SetOpticalDriveOverride(const std::vector<std::string>* devices);

@@ -6,14 +6,11 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <memory>
-#include <mutex>
 #include <string>
 
-namespace {
+#include "platform/environment.h"
 
-std::mutex overrideMutex;
-std::unique_ptr<std::vector<std::string>> opticalOverride;
+namespace {
 
 bool Exists(const char* path) { return access(path, F_OK) == 0; }
 
@@ -26,8 +23,10 @@ bool IsOpticalName(const char* name, unsigned long* number) {
     return true;
 }
 
-// /dev/sr0, /dev/sr1, ... in numeric order, so that sr10 comes after sr9.
-std::vector<std::string> SystemOpticalDrives() {
+}  // namespace
+
+// In numeric order, so that sr10 comes after sr9.
+std::vector<std::string> Environment::OpticalDrives() {
     std::vector<std::pair<unsigned long, std::string>> found;
     DIR* dev = opendir("/dev");
     if (dev == nullptr) return {};
@@ -42,28 +41,13 @@ std::vector<std::string> SystemOpticalDrives() {
     return drives;
 }
 
-std::vector<std::string> OpticalDrives() {
-    {
-        std::lock_guard<std::mutex> lock(overrideMutex);
-        if (opticalOverride) return *opticalOverride;
-    }
-    return SystemOpticalDrives();
-}
-
-}  // namespace
-
-void SetOpticalDriveOverride(const std::vector<std::string>* devices) {
-    std::lock_guard<std::mutex> lock(overrideMutex);
-    opticalOverride.reset(devices ? new std::vector<std::string>(*devices) : nullptr);
-}
-
 std::vector<DriveMapping> AutomaticDrives() {
     std::vector<DriveMapping> drives;
     if (Exists("/dev/fd0")) drives.push_back({'A', "/dev/fd0"});
     if (Exists("/dev/fd1")) drives.push_back({'B', "/dev/fd1"});
     drives.push_back({'C', "/"});
     char letter = 'D';
-    for (const std::string& drive : OpticalDrives()) {
+    for (const std::string& drive : CurrentEnvironment().OpticalDrives()) {
         if (letter > 'Z') break;
         drives.push_back({letter++, drive});
     }

@@ -14,6 +14,7 @@
 #include "platform/diagnostics.h"
 #include "support/file_contents.h"
 #include "support/temp_dir.h"
+#include "support/test_environment.h"
 
 namespace {
 
@@ -126,8 +127,11 @@ WriteProgress NeverCancel() {
 std::vector<std::string> SourceFolders(const std::string& local) {
     std::vector<std::string> folders{local};
     struct stat shm, here;
-    if (stat("/dev/shm", &shm) == 0 && stat(local.c_str(), &here) == 0 && shm.st_dev != here.st_dev)
-        folders.push_back("/dev/shm");
+    if (stat("/dev/shm", &shm) == 0 && stat(local.c_str(), &here) == 0 && shm.st_dev != here.st_dev) {
+        // A folder of this process's own: test programs of several builds may run at once.
+        static TempDir memory("/dev/shm");
+        folders.push_back(memory.path());
+    }
     return folders;
 }
 

@@ -12,6 +12,7 @@
 #include "platform/imapi/file_runs.h"
 #include "platform/imapi/iso/iso_library.h"
 #include "support/temp_dir.h"
+#include "support/test_environment.h"
 
 namespace {
 

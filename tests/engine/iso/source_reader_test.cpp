@@ -12,6 +12,7 @@
 
 #include "platform/diagnostics.h"
 #include "support/temp_dir.h"
+#include "support/test_environment.h"
 
 namespace {
 
