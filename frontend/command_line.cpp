@@ -16,8 +16,10 @@
 
 namespace {
 
-// "-h", "-?", "/h" and "/?" compared on two characters, so "-help" asks for help too.
+// "-h", "-?", "/h" and "/?" compared on two characters, so "-help" asks for help too. The long
+// forms "--help" and "--version", the first thing a user of this platform types, count whole.
 bool StartsWithHelpForm(const char* argument) {
+    if (strcmp(argument, "--help") == 0 || strcmp(argument, "--version") == 0) return true;
     for (const char* form : {"-h", "-?", "/h", "/?"})
         if (strncmp(argument, form, 2) == 0) return true;
     return false;

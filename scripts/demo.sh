@@ -17,3 +17,5 @@ XDG_CONFIG_HOME="$demo/config" ./build/quarrend -r:x -e -l:MYDATA README.md fron
 isoinfo -d -i "$demo/disc.iso" | grep -i 'volume id'
 isoinfo -R -l -i "$demo/disc.iso"
 echo "The disc image: $demo/disc.iso"
+# The map is the demo's own, so the letter x: reaches this disc only through it; the last line says how.
+printf 'Report on this disc from this folder with: `XDG_CONFIG_HOME=%q ./build/quarrend -r:x -info`\n' "$demo/config"

@@ -18,6 +18,8 @@ std::string FileChangeSince(int fd, const FileStamp& stamp) {
                " bytes while the disc was being recorded";
     if (info.st_mtim.tv_sec != stamp.modified.tv_sec || info.st_mtim.tv_nsec != stamp.modified.tv_nsec)
         return "it was modified while the disc was being recorded";
+    if (info.st_ctim.tv_sec != stamp.changed.tv_sec || info.st_ctim.tv_nsec != stamp.changed.tv_nsec)
+        return "it was changed while the disc was being recorded (its status change time moved)";
     return std::string();
 }
 

@@ -20,15 +20,18 @@
 #include <mutex>
 #include <string>
 
-// What a staged file looked like when it was opened for the disc: it must look the same once its
-// bytes are taken, or they may be a mix of two versions.
+// What a staged file looked like when the image was laid out (or, if it was not looked at then,
+// when it was opened): it must look the same once its bytes are taken, or they may be a mix of two
+// versions. The status change time is there because no user can set it back: a rewrite whose
+// modification time was restored afterwards (touch -r) still moves it.
 struct FileStamp {
     uint64_t size = 0;
     struct timespec modified = {0, 0};
+    struct timespec changed = {0, 0};
 };
 
-// Why the open file `fd` no longer matches `stamp` ("" when it does): its size or its modification
-// time changed, or it can no longer be looked at.
+// Why the open file `fd` no longer matches `stamp` ("" when it does): its size, its modification
+// time or its status change time changed, or it can no longer be looked at.
 std::string FileChangeSince(int fd, const FileStamp& stamp);
 
 // An open staged file, and which of its bytes the image holds: `size` bytes from `offset`, then

@@ -9,13 +9,14 @@ import time
 
 sys.path.insert(0, os.environ.get("E2E_DIR", os.path.dirname(__file__)))
 from engine_e2e import Workspace, check, joliet_tree  # noqa: E402
+from system_tools import system_tool  # noqa: E402
 
 CONFIG = "SERIAL 0 115200\nPROMPT 0\nDEFAULT %s\n"
 
 
 def make_floppy(ws, kilobytes, marker):
     floppy = ws.path("floppy%d.img" % kilobytes)
-    subprocess.run(["mkfs.fat", "-C", "-F", "12", "-n", "BOOTTEST", floppy, str(kilobytes)], check=True,
+    subprocess.run([system_tool("mkfs.fat"), "-C", "-F", "12", "-n", "BOOTTEST", floppy, str(kilobytes)], check=True,
                    capture_output=True)
     subprocess.run(["syslinux", "--install", floppy], check=True, capture_output=True)
     config = ws.write("syslinux-%d.cfg" % kilobytes, (CONFIG % marker).encode())

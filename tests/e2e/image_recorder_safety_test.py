@@ -3,7 +3,8 @@ image path (in a sticky shared folder, by another user) and the user's own links
 operation; a FIFO there never blocks; a second run is refused while one writes; SIGKILL, SIGTERM and
 SIGHUP during a burn leave only the old image, on file systems with and without unnamed files; an
 image another process holds is refused with the busy drive's message, "-info" too; a read-only file
-system is no writable disc, and its erase says why it failed."""
+system is no writable disc, and its erase says why it failed; a write the image's file system fails
+during the kernel's copy of a file names the image."""
 import errno
 import fcntl
 import os
@@ -210,6 +211,8 @@ def signals_with_unnamed_files(ws):
 
 
 GATE = ".gate"
+# Holds "FIRST LAST": writes to files of the folder that touch bytes FIRST to LAST fail with EIO.
+FAILING_WRITES = ".failing-writes"
 
 
 def serve_slow_folder(backing, mountpoint):
@@ -227,7 +230,8 @@ def serve_slow_folder(backing, mountpoint):
                                                       "st_atime", "st_mtime", "st_ctime")}
 
         def readdir(self, path, fh):
-            return [".", ".."] + [name for name in os.listdir(self.full(path)) if name != GATE]
+            return [".", ".."] + [name for name in os.listdir(self.full(path))
+                                  if name not in (GATE, FAILING_WRITES)]
 
         def access(self, path, amode):
             if not os.access(self.full(path), amode):
@@ -246,6 +250,13 @@ def serve_slow_folder(backing, mountpoint):
 
         def write(self, path, data, offset, fh):
             time.sleep(0.05)
+            try:
+                with open(os.path.join(backing, FAILING_WRITES)) as f:
+                    first, last = (int(word) for word in f.read().split())
+                if offset <= last and offset + len(data) > first:
+                    raise fusepy.FuseOSError(errno.EIO)
+            except FileNotFoundError:
+                pass
             return os.pwrite(fh, data, offset)
 
         def truncate(self, path, length, fh=None):
@@ -298,6 +309,13 @@ class SlowFolder:
     def open_gate(self):
         os.unlink(os.path.join(self.backing, GATE))
 
+    def fail_writes(self, first, last):
+        with open(os.path.join(self.backing, FAILING_WRITES), "w") as f:
+            f.write("%d %d" % (first, last))
+
+    def let_writes_through(self):
+        os.unlink(os.path.join(self.backing, FAILING_WRITES))
+
     def close(self):
         subprocess.run(["fusermount", "-u", self.path], stderr=subprocess.DEVNULL)
         try:
@@ -318,6 +336,26 @@ def signals_without_unnamed_files(ws, slow):
             check(len(left) == 2 and left[0].startswith(".out.iso.partial-"), "after SIGKILL: %s" % left)
         else:
             check(left == ["out.iso"], "%s left %s" % (number, left))
+
+
+def write_side_failure_names_the_image(ws, slow):
+    """The image's file system fails writes where a large file's bytes go, which the kernel copies
+    (sendfile between two file systems): the image is named as the side that failed, never the
+    source, and the blank disc stays blank."""
+    image = os.path.join(slow.path, "out.iso")
+    map_letter(ws, "w", image)
+    check(run(ws, "w", "-e").returncode == 0, "erasing the disc on the FUSE folder failed")
+    source = ws.write("copied-by-the-kernel.bin", os.urandom(3 * 1024 * 1024))
+    slow.fail_writes(512 * 1024, 1024 * 1024)
+    try:
+        result = run(ws, "w", source)
+    finally:
+        slow.let_writes_through()
+    expect(result, FILEACCESS, "An error occurred while writing the image file. ", "a failing image write")
+    check("quarrend: cannot write the new image for %s: Input/output error\n" % image in result.stderr,
+          result.stderr)
+    check("cannot read" not in result.stderr, result.stderr)
+    check(os.path.getsize(image) == 0 and left_in(slow.path) == ["out.iso"], "left %s" % left_in(slow.path))
 
 
 def read_only_file_system(ws, note):
@@ -360,6 +398,7 @@ def main():
         try:
             second_run_while_writing(ws, slow, note)
             signals_without_unnamed_files(ws, slow)
+            write_side_failure_names_the_image(ws, slow)
         finally:
             slow.close()
     finally:

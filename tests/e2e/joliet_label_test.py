@@ -1,7 +1,8 @@
 """Volume labels outside the basic plane, on the real binary, read back with pycdlib: Joliet keeps
 such characters as surrogate pairs (as it does in names), a label is cut to Joliet's 16 units
 without splitting a pair, the warning names the label the disc carries, and -verify finds that
-label; ISO 9660's label has '_' for them."""
+label; ISO 9660's label has '_' for them. A label of spaces alone is said to leave the disc
+unlabelled, and is so in both descriptors."""
 import os
 import sys
 
@@ -34,6 +35,10 @@ def main():
             (SMILE * 9, SMILE * 8, "_" * 8, SMILE * 8),
             ("ABCDEFGHIJKLMNO" + SMILE, "ABCDEFGHIJKLMNO", "ABCDEFGHIJKLMNO", "ABCDEFGHIJKLMNO"),
             ("caf\u00e9 " + SMILE + " 2024", "caf\u00e9 " + SMILE + " 2024", "CAF____2024", None),
+            # Spaces at the end cannot be told from the padding: both descriptors drop them, and a
+            # label of nothing else is no label in either, said on standard error.
+            ("DATA  ", "DATA", "DATA", None),
+            ("   ", "", "", ""),
         ]
         for given, joliet, primary, warned in cases:
             if os.path.exists(ws.image):
@@ -45,6 +50,9 @@ def main():
             check(read == (joliet, primary), "%r: the disc is labelled %r" % (given, read))
             if warned is None:
                 check(result.stderr == "", "%r: %s" % (given, result.stderr))
+            elif warned == "":
+                check(result.stderr == 'quarrend: volume label "%s": blank once its spaces are dropped (a disc pads '
+                      'its label with spaces); the disc has no label\n' % given, "%r: %s" % (given, result.stderr))
             else:
                 check(result.stderr.rstrip("\n").endswith('the disc is labelled "%s"' % warned),
                       "%r: %s" % (given, result.stderr))

@@ -7,6 +7,8 @@ import shutil
 import subprocess
 import tempfile
 
+from system_tools import system_tool
+
 PELLOW = os.environ.get("PELLOW", "pellow")
 CHUNK = 65536
 FLOPPY_BYTES = 1474560
@@ -52,7 +54,8 @@ class Workspace:
     def make_floppy(self, name, kib=1440, fat="12", content=b"hello from the floppy\n"):
         """A FAT floppy image with one file on it."""
         image = self.file(name)
-        subprocess.run(["mkfs.fat", "-C", "-F", fat, image, str(kib)], check=True, stdout=subprocess.DEVNULL)
+        subprocess.run([system_tool("mkfs.fat"), "-C", "-F", fat, image, str(kib)], check=True,
+                       stdout=subprocess.DEVNULL)
         source = self.file(name + ".txt")
         with open(source, "wb") as out:
             out.write(content)

@@ -13,6 +13,7 @@ import unittest
 
 sys.path.insert(0, os.environ.get("E2E_DIR", os.path.dirname(os.path.abspath(__file__))))
 from pellow_e2e import CHUNK, FLOPPY_VOLUME_BYTES, Workspace, progress_output  # noqa: E402
+import skip_status  # noqa: E402
 
 SECTOR = 512
 ERROR_IO_DEVICE = 1117
@@ -64,8 +65,12 @@ class BadSectorMount:
         deadline = time.monotonic() + 15
         while not os.path.exists(self.disk):
             if self.server.poll() is not None or time.monotonic() > deadline:
+                # The server's reason is read before close() ends it and closes its pipe.
+                if self.server.poll() is None:
+                    self.server.kill()
+                reason = self.server.stderr.read().decode(errors="replace").strip().splitlines()
                 self.close()
-                raise unittest.SkipTest("FUSE is not available here: %s" % self.server.stderr.read().decode())
+                raise unittest.SkipTest("FUSE is not available here: %s" % (reason[-1] if reason else "no mount"))
             time.sleep(0.05)
 
     def close(self):
@@ -87,6 +92,8 @@ class ReadErrorTest(unittest.TestCase):
     def setUp(self):
         if not os.path.exists("/dev/fuse"):
             self.skipTest("no /dev/fuse")
+        if not os.access("/dev/fuse", os.R_OK | os.W_OK):
+            self.skipTest("/dev/fuse cannot be opened by this user (FUSE mounts need it)")
         self.space = Workspace()
         self.floppy = self.space.make_floppy("floppy.img")
 
@@ -138,4 +145,4 @@ if __name__ == "__main__":
     if len(sys.argv) == 6 and sys.argv[1] == "--serve":
         serve(sys.argv[2], sys.argv[3], int(sys.argv[4]), sys.argv[5])
     else:
-        unittest.main()
+        skip_status.main()

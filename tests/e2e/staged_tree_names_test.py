@@ -31,9 +31,11 @@ def main():
                   result.stderr)
 
         image, _, _ = joliet_tree(ws.image)
-        renamed = dict(re.findall(r"^quarrend: (\S+): stored on the disc as (\S+)$", result.stderr, re.M))
+        renamed = dict(re.findall(r"^quarrend: (\S+): stored on the disc as ([^;\s]+)", result.stderr, re.M))
         check(sorted(renamed) == sorted("/tree/" + name for name in ALIKE), result.stderr)
-        check(sorted(renamed.values()) == ["/tree/a_b%d.txt" % i for i in range(5)], result.stderr)
+        # The first keeps the name Joliet gives it; the others are numbered from 1.
+        check(sorted(renamed.values()) == ["/tree/a_b.txt"] + ["/tree/a_b%d.txt" % i for i in range(1, 5)],
+              result.stderr)
         for name in ALIKE:
             data = name.encode()
             check(image.get(renamed["/tree/" + name]) == (len(data), sha256(data)),

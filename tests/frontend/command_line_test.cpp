@@ -54,7 +54,13 @@ const OptionCase kOptionCases[] = {
     {{"/h"}, [](ProgramOptions& o) { o.helpRequested = true; }},
     {{"/?"}, [](ProgramOptions& o) { o.helpRequested = true; }},
     {{"-help", "-v", "-nologo", "/x/file"}, [](ProgramOptions& o) { o.helpRequested = true; }},
+    {{"--help"}, [](ProgramOptions& o) { o.helpRequested = true; }},
+    {{"--version", "-e", "/x/file"}, [](ProgramOptions& o) { o.helpRequested = true; }},
     {{"-H"}, nullptr},
+    // The long forms count whole and first only; other double-dash words are unknown options.
+    {{"--helpme"}, nullptr},
+    {{"--Help", "--versions"}, nullptr},
+    {{"-v", "--help"}, [](ProgramOptions& o) { o.verbose = true; }},
     {{"-v", "-h"}, [](ProgramOptions& o) { o.verbose = true; }},
     {{"/H"}, [](ProgramOptions& o) { o.fileSpecs = {"/H"}; }},
     // Where "/" begins absolute paths, a slash form holding a further "/" is a path.

@@ -17,6 +17,7 @@ const std::string kHelpText = kBannerFirstLine + "Version 1.00.130\n\n" + kUsage
 TEST(HelpOutput, EveryHelpFormPrintsBannerAndUsage) {
     std::vector<std::vector<std::string>> commandLines = {
         {}, {"-h"}, {"-?"}, {"/h"}, {"/?"}, {"-help"}, {"-help", "-nologo", "-v", "/no/such/file"},
+        {"--help"}, {"--version"}, {"--version", "-nologo"},
     };
     for (const auto& arguments : commandLines) {
         std::string line;

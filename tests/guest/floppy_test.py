@@ -12,6 +12,8 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import guest_vm  # noqa: E402
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
+from system_tools import system_tool  # noqa: E402
 
 PELLOW = os.environ.get("PELLOW", "pellow")
 
@@ -25,7 +27,7 @@ step copy-sum sha256sum /tmp/copy.img
 def make_floppy(path):
     """A 1.44 MB FAT12 floppy holding half a megabyte and more of random bytes, so that a sector
     read from the wrong place shows."""
-    subprocess.run(["mkfs.fat", "-C", "-F", "12", "-n", "GUESTFLOPPY", path, "1440"], check=True,
+    subprocess.run([system_tool("mkfs.fat"), "-C", "-F", "12", "-n", "GUESTFLOPPY", path, "1440"], check=True,
                    stdout=subprocess.DEVNULL)
     folder = os.path.dirname(path)
     for index, size in enumerate((100, 40000, 700000)):

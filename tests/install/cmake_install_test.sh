@@ -15,6 +15,8 @@ for file in bin/quarrend bin/pellow share/man/man1/quarrend.1.gz share/man/man1/
             share/doc/quarrend/copyright share/doc/quarrend/changelog.gz; do
   [ -f "$prefix/$file" ] || fail "$file not installed"
 done
+# Lintian's overrides belong to the package alone.
+[ ! -e "$prefix/share/lintian" ] || fail "share/lintian installed outside a package"
 for program in quarrend pellow; do
   [ -x "$prefix/bin/$program" ] || fail "bin/$program is not executable"
 done

@@ -1,25 +1,38 @@
 #!/usr/bin/env bash
-# The Debian package: CPack builds it from this build folder and lintian finds no error or warning
-# in it; it is installed with dpkg into a scratch root, the installed quarrend reports on an image
-# recorder, and the package's name, version (the one in quarrend's version resource), library
-# dependencies, licence, changelog and bash completion are checked.
+# The Debian package, built the Debian way: dpkg-buildpackage builds it from debian/ in a copy of the
+# source tree (so that its ../ outputs and the out-of-tree build stay in a scratch folder), lintian
+# finds no error or warning in it, it is installed with dpkg into a scratch root, the installed
+# quarrend reports on an image recorder, and the package's name, version (the changelog's, which is
+# also quarrend's version resource), library dependencies, licence, changelog, manual pages and bash
+# completion are checked.
 set -euo pipefail
-build_dir=${BUILD_DIR:?}
 source_dir=${SOURCE_DIR:?}
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 failed=0
 fail() { echo "FAIL: $*"; failed=1; }
+# dpkg looks for ldconfig and start-stop-daemon on PATH; Debian keeps them in /usr/sbin and /sbin,
+# which are not on an ordinary user's PATH.
+export PATH=$PATH:/usr/sbin:/sbin
 
-# "1, 0, 0, 130" in the version resource is version 1.0.0.130.
-version=$(sed -n 's/.*FileVersion\\0" *"\([0-9]*\), \([0-9]*\), \([0-9]*\), \([0-9]*\)\\0".*/\1.\2.\3.\4/p' \
-          "$source_dir/frontend/version_resource.cpp")
-[ -n "$version" ] || { echo "FAIL: no FileVersion in the version resource"; exit 1; }
+version=$(dpkg-parsechangelog -l "$source_dir/debian/changelog" -S Version)
+[ -n "$version" ] || { echo "FAIL: no version in debian/changelog"; exit 1; }
 
-(cd "$build_dir" && cpack -G DEB -B "$scratch/out") >"$scratch/cpack.log" 2>&1 ||
-  { cat "$scratch/cpack.log"; echo "FAIL: cpack"; exit 1; }
-deb=$scratch/out/quarrend_${version}_amd64.deb
-[ -f "$deb" ] || { ls "$scratch/out"; echo "FAIL: no $(basename "$deb")"; exit 1; }
+# The tree as git sees it (tracked and new files, nothing ignored), else as it is without builds.
+tree=$scratch/quarrend
+mkdir -p "$tree"
+if git -C "$source_dir" rev-parse --show-toplevel >/dev/null 2>&1; then
+  (cd "$source_dir" && git ls-files -co --exclude-standard -z | tar --null -T - -cf -) | tar -xf - -C "$tree"
+else
+  tar -C "$source_dir" --exclude='./build*' --exclude='./obj-*' -cf - . | tar -xf - -C "$tree"
+fi
+(cd "$tree" && dpkg-checkbuilddeps) >"$scratch/builddeps.log" 2>&1 ||
+  { cat "$scratch/builddeps.log"; echo "FAIL: build dependencies missing (sudo apt-get build-dep .)"; exit 1; }
+(cd "$tree" && dpkg-buildpackage -us -uc -b -j"$(nproc)") >"$scratch/build.log" 2>&1 ||
+  { tail -40 "$scratch/build.log"; echo "FAIL: dpkg-buildpackage"; exit 1; }
+grep -E '(^|[^-])warning:' "$scratch/build.log" && fail "the package build has compiler warnings"
+deb=$scratch/quarrend_${version}_amd64.deb
+[ -f "$deb" ] || { ls "$scratch"; echo "FAIL: no $(basename "$deb")"; exit 1; }
 
 field() { dpkg-deb -f "$deb" "$1"; }
 [ "$(field Package)" = quarrend ] || fail "Package: $(field Package)"
@@ -30,15 +43,13 @@ for library in libisofs6 libburn4 libc6; do
   grep -qE "(^|, )$library( |,|$)" <<<"$depends" || fail "Depends lacks $library: $depends"
 done
 
-# lintian: no error or warning; in a hardened build, no hint that the programs lack the flags, and
-# none about the .comment section that packaging strips.
+# lintian: no error or warning in the package or the upload, and no hint that the programs lack
+# the hardening flags or keep sections that stripping drops.
 if command -v lintian >/dev/null; then
-  lintian --info --tag-display-limit 0 "$deb" >"$scratch/lintian.log" 2>&1 || true
+  lintian --info --tag-display-limit 0 "$scratch/quarrend_${version}_amd64.changes" >"$scratch/lintian.log" 2>&1 || true
   grep -E '^[EW]: ' "$scratch/lintian.log" && fail "lintian reports errors or warnings"
-  if grep -qx 'QUARREND_HARDENED:INTERNAL=ON' "$build_dir/CMakeCache.txt"; then
-    grep -E ' (hardening-[a-z-]+|binary-has-unneeded-section) ' "$scratch/lintian.log" &&
-      fail "lintian finds the programs without hardening or with sections to strip"
-  fi
+  lintian -I --tag-display-limit 0 "$deb" 2>&1 | grep -E ' (hardening-[a-z-]+|binary-has-unneeded-section) ' &&
+    fail "lintian finds the programs without hardening or with sections to strip"
 else
   fail "lintian is not installed (it is in .ci/packages-test)"
 fi
@@ -51,7 +62,8 @@ dpkg --root="$root" --log=/dev/null --force-depends --force-not-root -i "$deb" >
   { cat "$scratch/dpkg.log"; echo "FAIL: dpkg -i"; exit 1; }
 [ "$(dpkg-query --admindir="$root/var/lib/dpkg" -W -f='${Status} ${Version}' quarrend)" = \
   "install ok installed $version" ] || fail "dpkg does not list quarrend $version as installed"
-for file in usr/bin/quarrend usr/bin/pellow usr/share/man/man1/quarrend.1.gz usr/share/man/man1/pellow.1.gz; do
+for file in usr/bin/quarrend usr/bin/pellow usr/share/man/man1/quarrend.1.gz usr/share/man/man1/pellow.1.gz \
+            usr/share/bash-completion/completions/quarrend usr/share/lintian/overrides/quarrend; do
   dpkg-query --admindir="$root/var/lib/dpkg" -L quarrend | grep -qx "/$file" || fail "package lacks /$file"
   [ -f "$root/$file" ] || fail "/$file not installed"
 done

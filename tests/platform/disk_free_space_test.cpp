@@ -6,6 +6,7 @@
 
 #include <windows.h>
 
+#include "support/system_tool.h"
 #include "support/temp_device_map.h"
 
 namespace {
@@ -32,7 +33,7 @@ std::string MakeFatImage(const TempDeviceMap& map, const std::string& name, cons
     std::string image = map.files().path() + "/" + name;
     std::string file = map.files().WriteFile(name + ".content", std::string(fileBytes, 'x'));
     bool ok = false;
-    RunShell("mkfs.fat -C " + mkfsArguments.substr(0, mkfsArguments.rfind(' ')) + " '" + image + "' " +
+    RunShell(SystemTool("mkfs.fat") + " -C " + mkfsArguments.substr(0, mkfsArguments.rfind(' ')) + " '" + image + "' " +
                  mkfsArguments.substr(mkfsArguments.rfind(' ') + 1) + " >/dev/null && mcopy -i '" + image + "' '" +
                  file + "' ::file.bin",
              &ok);

@@ -161,7 +161,8 @@ TEST(FindFile, RefusesUnknownHandles) {
     EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
 }
 
-// Runs as an ordinary user (root examines and writes everything), in a child process.
+// Runs as an ordinary user (root examines and writes everything), in a child process: as nobody
+// when the tests run as root, else as the user running them.
 ChildResult RunAsOrdinaryUser(const std::function<int()>& body) {
     return RunInChild([&body]() {
         if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) return 99;
@@ -176,7 +177,10 @@ TEST(FindFile, ReportsEntriesItCannotExamineAndMarksReadOnlyOnes) {
     chmod(dir.path().c_str(), 0755);
     chmod((dir.path() + "/open").c_str(), 0755);
     chmod((dir.path() + "/open/fixed.txt").c_str(), 0444);
-    chmod((dir.path() + "/locked").c_str(), 0744);  // others may list it but not examine its entries
+    // Anyone but root may list it but not examine its entries: the child runs as its owner, or as
+    // nobody when the tests run as root.
+    std::string locked = dir.path() + "/locked";
+    chmod(locked.c_str(), 0644);
     ChildResult result = RunAsOrdinaryUser([&dir]() {
         DiagnosticsCaptureBegin();
         std::vector<Found> locked = Search(dir.path() + "/locked/i*");
@@ -186,6 +190,7 @@ TEST(FindFile, ReportsEntriesItCannotExamineAndMarksReadOnlyOnes) {
                       fixed.size() == 1 ? fixed[0].attributes : 0u);
         return 0;
     });
+    chmod(locked.c_str(), 0755);  // so that the folder can be removed
     EXPECT_EQ(result.output, "0|platform_tests: " + dir.path() + "/locked/inside: Permission denied\n|1");
 }
 

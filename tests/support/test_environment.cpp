@@ -30,6 +30,22 @@ void FakeEnvironment::SetOpticalDrives(const std::vector<std::string>* drives) {
     opticalDrives_.reset(drives ? new std::vector<std::string>(*drives) : nullptr);
 }
 
+void FakeEnvironment::SetSystemFolders(const std::string* sysRoot, const std::string* devRoot) {
+    std::lock_guard<std::mutex> hold(lock_);
+    sysRoot_ = sysRoot ? *sysRoot : std::string();
+    devRoot_ = devRoot ? *devRoot : std::string();
+}
+
+std::string FakeEnvironment::DeviceFolder() {
+    std::lock_guard<std::mutex> hold(lock_);
+    return devRoot_.empty() ? Environment::DeviceFolder() : devRoot_;
+}
+
+std::string FakeEnvironment::KernelObjectFolder() {
+    std::lock_guard<std::mutex> hold(lock_);
+    return sysRoot_.empty() ? Environment::KernelObjectFolder() : sysRoot_;
+}
+
 void FakeEnvironment::Pause(DWORD milliseconds) {
     std::function<void(DWORD)> pause = pause_.Get();
     if (pause)

@@ -32,6 +32,8 @@ public:
     void SetClock(std::function<void(SYSTEMTIME*)> clock) { clock_.Set(std::move(clock)); }
     void SetExecutablePath(const std::string& path);
     void SetOpticalDrives(const std::vector<std::string>* drives);
+    // Fake trees in place of /sys and /dev (nullptr: the system's).
+    void SetSystemFolders(const std::string* sysRoot, const std::string* devRoot);
     void SetExitObserver(std::function<void(int)> observer) { exit_.Set(std::move(observer)); }
 
     OutputCapture output;
@@ -40,6 +42,8 @@ public:
     void Pause(DWORD milliseconds) override;
     void ReadClock(SYSTEMTIME* time) override;
     bool ExecutablePath(std::string* path) override;
+    std::string DeviceFolder() override;
+    std::string KernelObjectFolder() override;
     std::vector<std::string> OpticalDrives() override;
     void WriteOutput(const std::string& text) override;
     void WriteDiagnostic(const std::string& line) override;
@@ -51,6 +55,8 @@ private:
     TestOverride<void(int)> exit_;
     std::mutex lock_;
     std::string executable_;
+    std::string sysRoot_;
+    std::string devRoot_;
     std::unique_ptr<std::vector<std::string>> opticalDrives_;
 };
 

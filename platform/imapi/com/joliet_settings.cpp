@@ -5,6 +5,7 @@
 #include "platform/diagnostics.h"
 #include "platform/imapi/com/memory_stream.h"
 #include "platform/imapi/com/property_values.h"
+#include "platform/imapi/iso/joliet_rules.h"
 #include "platform/imapi/wide_text.h"
 
 namespace {
@@ -94,16 +95,18 @@ HRESULT CheckBootImage(const DiscLayout& layout) {
 }  // namespace
 
 std::string FitVolumeName(const std::string& name) {
-    std::u16string wide = WideFromNarrow(name);
-    if (wide.size() <= kMaxVolumeNameUnits) return name;
-    size_t keep = kMaxVolumeNameUnits;
-    // Never split a surrogate pair.
-    if (wide[keep - 1] >= 0xD800 && wide[keep - 1] <= 0xDBFF) --keep;
-    std::string fitted = NarrowFromWide(wide.substr(0, keep).c_str());
-    ReportDiagnostic("volume label \"" + name + "\"",
-                     "longer than Joliet holds (" + std::to_string(kMaxVolumeNameUnits) +
-                         " UTF-16 units; a character outside the basic plane, such as an emoji, takes two); the "
-                         "disc is labelled \"" + fitted + "\"");
+    const std::u16string wide = WideFromNarrow(name);
+    const std::u16string kept = FitJolietLabel(wide);
+    const std::string fitted = NarrowFromWide(kept.c_str());
+    if (kept.empty() && !wide.empty())
+        ReportDiagnostic("volume label \"" + name + "\"",
+                         "blank once its spaces are dropped (a disc pads its label with spaces); the disc has no "
+                         "label");
+    else if (wide.size() > kJolietLabelUnits)
+        ReportDiagnostic("volume label \"" + name + "\"",
+                         "longer than Joliet holds (" + std::to_string(kJolietLabelUnits) +
+                             " UTF-16 units; a character outside the basic plane, such as an emoji, takes two); the "
+                             "disc is labelled \"" + fitted + "\"");
     return fitted;
 }
 

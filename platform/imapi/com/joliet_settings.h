@@ -6,9 +6,6 @@
 
 #include "platform/imapi/iso/disc_layout.h"
 
-// The longest Joliet volume name, in UTF-16 units.
-constexpr size_t kMaxVolumeNameUnits = 16;
-
 class JolietSettings {
 public:
     JolietSettings();
@@ -29,5 +26,6 @@ private:
     IStream* bootStream_ = nullptr;  // one reference
 };
 
-// The name cut to what a Joliet volume name holds, with a diagnostic when it had to be cut.
+// The name as a Joliet volume name keeps it (joliet_rules.h), with a diagnostic when it had to be
+// cut or nothing of it is left.
 std::string FitVolumeName(const std::string& name);

@@ -30,7 +30,8 @@ HRESULT VerifyRecording(MasteringSession& session, RecorderDevice& device) {
     VerifySinkProgress progress(session.sinks);
     VerificationResult result;
     HRESULT hr = VerifyDisc(session.staged, session.joliet.layout(), device,
-                            [&progress](int64_t done, int64_t total) { return progress.Report(done, total); }, &result);
+                            [&progress](int64_t done, int64_t total) { return progress.Report(done, total); },
+                            [&session] { return session.sinks.CancelRequested(); }, &result);
     DISC_VERIFICATION_SUMMARY summary = {};
     summary.files = result.files;
     summary.folders = result.folders;

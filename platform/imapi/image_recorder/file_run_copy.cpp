@@ -70,13 +70,22 @@ private:
                 way_ = way_ == Way::kCopyRange && errno == EXDEV ? Way::kSendFile : Way::kBuffer;
                 return Step(step);
             }
-            if (count < 0) return Failed(errno);
+            if (count < 0) return AfterKernelFailure(step - done, errno);
             if (count == 0) return SourceFailed("the file became shorter while it was being recorded");
             done += static_cast<uint64_t>(count);
             copied_ += static_cast<uint64_t>(count);
         }
         image_.Wrote(at_ + copied_ - step, step);
         return S_OK;
+    }
+
+    // The kernel's error does not say which of the two files failed its copy: the rest of the step
+    // is copied again with a plain read and write, whose failure names its own side. A failure
+    // neither of them meets was passing, and the run goes on that way.
+    HRESULT AfterKernelFailure(uint64_t left, int error) {
+        if (IsImageError(error)) return ReportImageFailure("cannot write " + image_.Describe(), error);
+        way_ = Way::kBuffer;
+        return StepThroughBuffer(left);
     }
 
     HRESULT StepThroughBuffer(uint64_t step) {
@@ -109,11 +118,6 @@ private:
         if (count < 0) return SourceFailed(ErrnoText(errno));
         if (count > 0) return SourceFailed("the file grew while it was being recorded");
         return S_OK;
-    }
-
-    HRESULT Failed(int error) {
-        if (IsImageError(error)) return ReportImageFailure("cannot write " + image_.Describe(), error);
-        return SourceFailed(ErrnoText(error));
     }
 
     HRESULT SourceFailed(const std::string& reason) {

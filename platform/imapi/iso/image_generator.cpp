@@ -103,6 +103,7 @@ int64_t GeneratedImage::Read(uint8_t* buffer, size_t size) {
         return -1;
     }
     volumeId_.Patch(done_, buffer, static_cast<size_t>(count));
+    iso9660Renaming_.Patch(done_, buffer, static_cast<size_t>(count));
     done_ += static_cast<uint64_t>(count);
     return count;
 }
@@ -130,6 +131,7 @@ HRESULT StartImage(StagedTree& staged, const DiscLayout& layout, FileRunLedger* 
     // The image's streams find the ledger through the image, for this recording only.
     staged.fileRuns().Lend(ledger);
     created->volumeId_ = JolietVolumeId(layout.volumeName);
+    created->iso9660Renaming_.Plan(image, options);
     struct burn_source* burnSource = nullptr;
     result = iso_image_create_burn_source(image, options, &burnSource);
     iso_write_opts_free(options);

@@ -6,6 +6,7 @@
 #include <imapi.h>
 
 #include "platform/imapi/iso/disc_layout.h"
+#include "platform/imapi/iso/iso9660_renaming.h"
 #include "platform/imapi/iso/joliet_volume_id.h"
 #include "platform/imapi/recorder_device.h"
 #include "platform/imapi/iso/staged_tree.h"
@@ -35,6 +36,7 @@ private:
     bool cancelled_ = false;
     FileRunLedger* ledger_ = nullptr;
     JolietVolumeId volumeId_;
+    Iso9660Renaming iso9660Renaming_;
 };
 
 // Lays out the staged tree with the disc's settings and starts producing the image. Boot image and

@@ -1,94 +1,23 @@
 #include "platform/imapi/iso/joliet_names.h"
 
 #include <algorithm>
-#include <set>
-#include <unordered_map>
 #include <vector>
 
 #include "platform/diagnostics.h"
+#include "platform/imapi/iso/joliet_numbering.h"
+#include "platform/imapi/iso/joliet_rules.h"
 #include "platform/imapi/wide_text.h"
-#include "platform/name_case.h"
 
 namespace {
 
-// The longest Joliet name libisofs writes when long names are allowed, in UTF-16 units.
-constexpr size_t kJolietNameUnits = 103;
-
 struct Child {
     IsoNode* node;
-    std::string name;         // the element's own name
-    std::u16string joliet;    // its name in the Joliet tree
+    std::string name;       // the element's own name
+    std::u16string joliet;  // its name in the Joliet tree
     bool folder;
-    std::u16string twinOf = {};  // for a case twin renamed in Joliet, the name it differs from only in case
-    std::u16string shared = {};  // and the name it would have shared with it
+    std::u16string metWith = {};  // for a child numbered in Joliet, the name it would have met
+    bool caseOnly = false;        // and whether it would have met it only without case
 };
-
-bool IsJolietReplaced(char16_t c) {
-    return c < 0x20 || c == u'*' || c == u'/' || c == u':' || c == u';' || c == u'?' || c == u'\\';
-}
-
-std::u16string JolietForm(const std::string& name) {
-    std::u16string joliet = WideFromNarrow(name);
-    for (char16_t& c : joliet)
-        if (IsJolietReplaced(c)) c = u'_';
-    if (joliet.size() > kJolietNameUnits) joliet.resize(kJolietNameUnits);
-    return joliet;
-}
-
-std::u16string Digits(int number, int width) {
-    std::string text = std::to_string(number);
-    if (text.size() < static_cast<size_t>(width)) text.insert(0, static_cast<size_t>(width) - text.size(), '0');
-    return std::u16string(text.begin(), text.end());
-}
-
-// One numbered candidate for a clashing name: the name (cut to leave room for the digits) and the
-// number, then the extension of a file.
-std::u16string Numbered(const Child& child, int number, int width) {
-    std::u16string base = child.joliet;
-    std::u16string extension;
-    const size_t dot = base.rfind(u'.');
-    const bool hasExtension = !child.folder && dot != std::u16string::npos;
-    if (hasExtension) {
-        extension = base.substr(dot + 1);
-        base.resize(dot);
-        long room = static_cast<long>(kJolietNameUnits) - static_cast<long>(extension.size()) - width;
-        if (room <= 0) {
-            extension.resize(static_cast<size_t>(std::max<long>(static_cast<long>(extension.size()) + room - 1, 0)));
-            room = static_cast<long>(kJolietNameUnits) - static_cast<long>(extension.size()) - width;
-        }
-        if (room >= 0 && base.size() > static_cast<size_t>(room)) base.resize(static_cast<size_t>(room));
-        return base + Digits(number, width) + u"." + extension;
-    }
-    const size_t room = kJolietNameUnits - static_cast<size_t>(width);
-    if (base.size() > room) base.resize(room);
-    return base + Digits(number, width);
-}
-
-// Numbers a run of children of one Joliet name as libisofs does: each takes the next number, in as
-// few digits as the run needs, that no name of the folder has yet.
-void NumberRun(std::vector<Child>& children, size_t first, size_t last, std::set<std::u16string>* taken) {
-    for (int width = 1; width < 8; ++width) {
-        int limit = 1;
-        for (int i = 0; i < width; ++i) limit *= 10;
-        // The name to number is the first child's as this attempt starts: after a failed attempt
-        // it is already numbered, and the longer numbers go after that.
-        const Child model = children[first];
-        int number = 0;
-        bool fits = true;
-        for (size_t k = first; k <= last && fits; ++k) {
-            std::u16string candidate;
-            do {
-                candidate = Numbered(model, number, width);
-                fits = ++number <= limit;
-            } while (fits && taken->count(candidate));
-            if (!fits) break;
-            taken->erase(children[k].joliet);
-            children[k].joliet = candidate;
-            taken->insert(candidate);
-        }
-        if (fits) return;
-    }
-}
 
 std::vector<Child> ChildrenOf(IsoDir* folder) {
     std::vector<Child> children;
@@ -98,9 +27,7 @@ std::vector<Child> ChildrenOf(IsoDir* folder) {
     while (iso_dir_iter_next(iterator, &node) == 1) {
         if (iso_node_get_hidden(node) & LIBISO_HIDE_ON_JOLIET) continue;
         const char* name = iso_node_get_name(node);
-        Child child{node, name ? name : "", {}, iso_node_get_type(node) == LIBISO_DIR};
-        child.joliet = JolietForm(child.name);
-        children.push_back(std::move(child));
+        children.push_back({node, name ? name : "", {}, iso_node_get_type(node) == LIBISO_DIR});
     }
     iso_dir_iter_free(iterator);
     return children;
@@ -150,73 +77,38 @@ IsoNode* CopyNode(IsoDir* folder, IsoNode* original, const std::string& name) {
     return copy;
 }
 
-// Joliet names upper-cased, each with the first child that has it.
-using UncasedNames = std::unordered_map<std::u16string, size_t>;
-
-// The first name, numbered as clashing names are, that no name of the folder has in any case.
-std::u16string UncasedFreeName(const Child& twin, const UncasedNames& taken) {
-    for (int width = 1; width < 8; ++width) {
-        int limit = 1;
-        for (int i = 0; i < width; ++i) limit *= 10;
-        for (int number = 1; number < limit; ++number) {
-            std::u16string candidate = Numbered(twin, number, width);
-            if (!taken.count(UpcasedName(candidate))) return candidate;
-        }
-    }
-    return std::u16string();
-}
-
-// Each child whose Joliet name equals an earlier one's but for case is named anew: the first
-// numbered name that no name of the folder has in any case.
-void NameCaseTwins(std::vector<Child>& children) {
-    UncasedNames taken;
-    taken.reserve(children.size());
-    std::vector<std::pair<size_t, size_t>> twins;  // a later twin and the first of its name
-    for (size_t k = 0; k < children.size(); ++k) {
-        auto found = taken.emplace(UpcasedName(children[k].joliet), k);
-        if (!found.second) twins.emplace_back(k, found.first->second);
-    }
-    for (const auto& [k, first] : twins) {
-        Child& twin = children[k];
-        const std::u16string name = UncasedFreeName(twin, taken);
-        if (name.empty()) continue;
-        taken.emplace(UpcasedName(name), k);
-        twin.shared = twin.joliet;
-        twin.twinOf = children[first].joliet;
-        twin.joliet = name;
-    }
-}
-
 // The children with their Joliet names, in the order of those names.
 std::vector<Child> NamedChildren(IsoDir* folder) {
     std::vector<Child> children = ChildrenOf(folder);
+    std::vector<JolietNaming> named;
+    {
+        std::vector<JolietEntry> entries;
+        entries.reserve(children.size());
+        for (const Child& child : children) entries.push_back({WideFromNarrow(child.name), child.folder});
+        named = NameJolietFolder(entries);
+    }
+    for (size_t i = 0; i < children.size(); ++i) {
+        if (named[i].metWith < 0) continue;
+        children[i].metWith = named[static_cast<size_t>(named[i].metWith)].name;
+        children[i].caseOnly = named[i].caseOnly;
+    }
+    for (size_t i = 0; i < children.size(); ++i) children[i].joliet = std::move(named[i].name);
     std::stable_sort(children.begin(), children.end(),
                      [](const Child& a, const Child& b) { return a.joliet < b.joliet; });
-    // The set of names is made only for a folder where names clash: a folder of many thousand
-    // entries that need no numbers costs no second copy of its names.
-    std::set<std::u16string> taken;
-    for (size_t first = 0; first < children.size();) {
-        size_t last = first;
-        while (last + 1 < children.size() && children[last + 1].joliet == children[first].joliet) ++last;
-        if (last > first && taken.empty())
-            for (const Child& child : children) taken.insert(child.joliet);
-        if (last > first) NumberRun(children, first, last, &taken);
-        first = last + 1;
-    }
-    NameCaseTwins(children);
     return children;
 }
 
-// A renamed case twin is hidden from Joliet, and a Joliet-only copy under its new name takes its
-// place (and its place in the walk below); a twin that cannot be copied keeps its name.
-void SeparateCaseTwin(IsoDir* folder, const std::string& ownPath, Child& twin, std::vector<JolietCopy>* copies) {
+// A numbered twin is hidden from Joliet, and a Joliet-only copy under its new name takes its place
+// (and its place in the walk below); a twin that cannot be copied is left to libisofs, which
+// numbers names that meet in its own way.
+void SeparateTwin(IsoDir* folder, const std::string& ownPath, Child& twin, std::vector<JolietCopy>* copies) {
     IsoNode* copy = CopyNode(folder, twin.node, NarrowFromWide(twin.joliet.c_str()));
     if (copy == nullptr) {
         ReportDiagnostic(ownPath + twin.name, "Joliet readers cannot tell it from " +
-                                                  NarrowFromWide(twin.twinOf.c_str()) +
+                                                  NarrowFromWide(twin.metWith.c_str()) +
                                                   ", and no other Joliet name could be given to it");
-        twin.joliet = twin.shared;
-        twin.twinOf.clear();
+        twin.joliet = JolietForm(WideFromNarrow(twin.name));
+        twin.metWith.clear();
         return;
     }
     iso_node_set_hidden(copy, iso_node_get_hidden(twin.node) | LIBISO_HIDE_ON_RR);
@@ -228,12 +120,15 @@ void SeparateCaseTwin(IsoDir* folder, const std::string& ownPath, Child& twin, s
 void NameFolder(IsoDir* folder, const std::string& ownPath, const std::string& discPath,
                 std::vector<JolietCopy>* copies) {
     for (Child& child : NamedChildren(folder)) {
-        if (!child.twinOf.empty()) SeparateCaseTwin(folder, ownPath, child, copies);
+        if (!child.metWith.empty()) SeparateTwin(folder, ownPath, child, copies);
         const std::string stored = NarrowFromWide(child.joliet.c_str());
         std::string why;
-        if (!child.twinOf.empty())
+        if (!child.metWith.empty() && child.caseOnly)
             why = "; Joliet readers match names without case, and would not tell it from " + discPath +
-                  NarrowFromWide(child.twinOf.c_str()) + " (Rock Ridge keeps its name)";
+                  NarrowFromWide(child.metWith.c_str()) + " (Rock Ridge keeps its name)";
+        else if (!child.metWith.empty())
+            why = "; its name in Joliet would be that of " + discPath + NarrowFromWide(child.metWith.c_str()) +
+                  " (Rock Ridge keeps its name)";
         if (stored != child.name)
             ReportDiagnostic(ownPath + child.name, "stored on the disc as " + discPath + stored + why);
         if (child.folder)

@@ -1,12 +1,7 @@
-// The names the Joliet tree gives staged elements. libisofs writes characters Joliet cannot hold as
-// '_' and then numbers the names that came out alike ("a*b.txt" and "a?b.txt" become "a_b0.txt" and
-// "a_b1.txt"), without a word; the engine works the same names out beforehand to tell the user.
-//
-// Names that differ only in case ("A.txt" and "a.txt") are one name to a reader that matches Joliet
-// names without case (Windows; Linux mounted without Rock Ridge), which would give the first twin's
-// bytes for both. Each later twin is hidden from Joliet and a Joliet-only copy of it (its files
-// sharing the same content) takes its place under a name that no other entry of the folder has in
-// any case ("a1.txt"). Rock Ridge and ISO 9660 keep the original, under its exact name.
+// The Joliet tree of a recording, cut from the staged tree: each element that the folder's naming
+// (joliet_numbering.h) numbers is hidden from Joliet, and a Joliet-only copy of it (its files
+// sharing the same content) takes its place under its new name; Rock Ridge and ISO 9660 keep the
+// original under its exact name. Every element whose name on the disc differs from its own is told.
 #pragma once
 
 #include <string>
@@ -20,7 +15,7 @@ struct JolietCopy {
     IsoNode* copy;
 };
 
-// Gives later case twins their Joliet-only copies (appended to `copies`, outermost first) and
+// Gives numbered twins their Joliet-only copies (appended to `copies`, outermost first) and
 // reports each element whose name on the disc differs from its own, with the name it gets.
 void NameJolietTree(IsoImage* image, std::vector<JolietCopy>* copies);
 

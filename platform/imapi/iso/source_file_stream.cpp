@@ -57,9 +57,11 @@ struct SourceFile {
     bool wholeFile = true;
     bool identified = false;
     bool executable = false;  // any execute bit, as the file system showed it when last looked at
-    // The modification time when last looked at, for a file read whole.
+    // The modification and status change times when last looked at, for a file read whole.
     uint32_t modifiedNanoseconds = 0;
+    uint32_t changedNanoseconds = 0;
     int64_t modifiedSeconds = 0;
+    int64_t changedSeconds = 0;
     char path[1];  // the rest of the allocation holds the path (or name) and its terminating zero
 
     ~SourceFile() {
@@ -83,6 +85,8 @@ struct SourceFile {
         span.stamp.size = size;
         span.stamp.modified.tv_sec = static_cast<time_t>(modifiedSeconds);
         span.stamp.modified.tv_nsec = static_cast<long>(modifiedNanoseconds);
+        span.stamp.changed.tv_sec = static_cast<time_t>(changedSeconds);
+        span.stamp.changed.tv_nsec = static_cast<long>(changedNanoseconds);
         return span;
     }
 };
@@ -283,6 +287,8 @@ int RefreshSourceFileStream(IsoStream* stream) {
     file->executable = (info.st_mode & (S_IXUSR | S_IXGRP | S_IXOTH)) != 0;
     file->modifiedSeconds = static_cast<int64_t>(info.st_mtim.tv_sec);
     file->modifiedNanoseconds = static_cast<uint32_t>(info.st_mtim.tv_nsec);
+    file->changedSeconds = static_cast<int64_t>(info.st_ctim.tv_sec);
+    file->changedNanoseconds = static_cast<uint32_t>(info.st_ctim.tv_nsec);
     return 1;
 }
 

@@ -74,6 +74,7 @@ bool SourceReader::CheckFile() {
     const uint64_t found = static_cast<uint64_t>(info.st_size);
     stamp_.size = found;
     stamp_.modified = info.st_mtim;
+    stamp_.changed = info.st_ctim;
     if (span_.wholeFile && found != span_.size)
         return Fail("its size changed from " + std::to_string(span_.size) + " to " + std::to_string(found) +
                     " bytes while the disc was being recorded");

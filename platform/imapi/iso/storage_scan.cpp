@@ -5,6 +5,7 @@
 #include "platform/diagnostics.h"
 #include "platform/file_system_path.h"
 #include "platform/skipped_entries.h"
+#include "platform/imapi/iso/joliet_rules.h"
 #include "platform/imapi/wide_text.h"
 
 namespace {
@@ -169,28 +170,6 @@ std::string SourceOf(const std::vector<ScannedElement>& elements, const ScannedE
 std::string ShownAs(const std::vector<ScannedElement>& elements, const ScannedElement& element) {
     if (!element.shownAs.empty() || element.parent < 0) return element.shownAs;
     return Join(elements[element.parent].shownAs, element.name);
-}
-
-bool IsAcceptableJolietName(const OLECHAR* name, std::string* why) {
-    size_t units = 0;
-    for (const OLECHAR* c = name; c && *c; ++c) {
-        if (*c == u'/' || *c < 0x20) {
-            *why = "name holds a character that a disc name cannot hold";
-            return false;
-        }
-        ++units;
-    }
-    const bool dots = units > 0 && units <= 2 && name[0] == u'.' && (units == 1 || name[1] == u'.');
-    if (units == 0 || dots) {
-        *why = "not a usable name on a disc";
-        return false;
-    }
-    if (units > kMaxJolietNameUnits) {
-        *why = "name of " + std::to_string(units) + " characters is longer than the " +
-               std::to_string(kMaxJolietNameUnits) + " a disc name can hold";
-        return false;
-    }
-    return true;
 }
 
 HRESULT ScanStorage(IStorage* storage, Stash& stash, ProgressSinks& sinks, std::vector<ScannedElement>* elements) {

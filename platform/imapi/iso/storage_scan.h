@@ -12,9 +12,6 @@
 #include "platform/imapi/progress_sinks.h"
 #include "platform/imapi/iso/stash.h"
 
-// The longest Joliet name the engine writes whole, in UTF-16 units.
-constexpr size_t kMaxJolietNameUnits = 103;
-
 struct ScannedElement {
     enum Kind : uint8_t { kFolder, kFile, kStashed };
     Kind kind = kFile;
@@ -38,6 +35,3 @@ std::string ShownAs(const std::vector<ScannedElement>& elements, const ScannedEl
 
 // Walks storage depth first; parents come before their children in `elements`.
 HRESULT ScanStorage(IStorage* storage, Stash& stash, ProgressSinks& sinks, std::vector<ScannedElement>* elements);
-
-// Whether a staged name can be written to Joliet whole; `why` says what is wrong.
-bool IsAcceptableJolietName(const OLECHAR* name, std::string* why);

@@ -11,6 +11,7 @@
 
 #include "platform/diagnostics.h"
 #include "platform/imapi/iso/source_file_stream.h"
+#include "platform/imapi/system_io.h"
 
 namespace {
 
@@ -47,10 +48,17 @@ public:
             if (!streamOpen_) *problem = "its staged bytes cannot be read again";
             return streamOpen_;
         }
-        fd_ = open(span_.path.c_str(), O_RDONLY | O_CLOEXEC);
+        // A source replaced since by a FIFO or a device would make a plain open wait for ever (for a
+        // writer, a medium): it is opened without waiting, and anything but a regular file is a
+        // difference at once.
+        fd_ = open(span_.path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
         struct stat info;
         if (fd_ < 0 || fstat(fd_, &info) != 0) {
             *problem = "its source " + span_.path + " cannot be read: " + ErrnoText(errno);
+            return false;
+        }
+        if (!S_ISREG(info.st_mode)) {
+            *problem = "its source " + span_.path + " is no longer a regular file";
             return false;
         }
         const uint64_t now = static_cast<uint64_t>(info.st_size);
@@ -67,9 +75,7 @@ public:
         size_t done = 0;
         while (done < count) {
             ssize_t got = streamOpen_ ? iso_stream_read(stream_, buffer + done, count - done)
-                                      : pread(fd_, buffer + done, count - done,
-                                              static_cast<off_t>(span_.offset + offset + done));
-            if (got < 0 && !streamOpen_ && errno == EINTR) continue;
+                                      : PreadRetrying(fd_, buffer + done, count - done, span_.offset + offset + done);
             if (got <= 0) {
                 *problem = streamOpen_ ? "its staged bytes cannot be read again"
                                        : "its source " + span_.path + " cannot be read: " +

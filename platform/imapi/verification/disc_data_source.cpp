@@ -12,6 +12,10 @@ bool DiscBlocks::Read(int64_t first, int64_t count, uint8_t* buffer, int64_t* fa
 
 bool DiscBlocks::ReadBlock(int64_t block, uint8_t* buffer) {
     if (block < windowFirst_ || block >= windowFirst_ + windowCount_) {
+        if (stopped_ || (stop_ && stop_())) {
+            stopped_ = true;
+            return false;
+        }
         window_.resize(static_cast<size_t>(kWindowBlocks * kBlockBytes));
         int64_t done = 0;
         HRESULT hr = device_.ReadBack(block, kWindowBlocks, window_.data(), &done);

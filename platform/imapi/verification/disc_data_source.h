@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "platform/imapi/iso/libisofs_api.h"
@@ -13,7 +14,9 @@ class DiscBlocks {
 public:
     static constexpr int64_t kBlockBytes = 2048;
 
-    explicit DiscBlocks(RecorderDevice& device) : device_(device) {}
+    // `stop` is asked before each window is read for libisofs's reader, which itself never asks
+    // whether to go on: true ends the reading there.
+    DiscBlocks(RecorderDevice& device, std::function<bool()> stop) : device_(device), stop_(std::move(stop)) {}
 
     // Reads `count` blocks from `first`; false when one cannot be read, and *failedBlock says which.
     bool Read(int64_t first, int64_t count, uint8_t* buffer, int64_t* failedBlock);
@@ -21,6 +24,8 @@ public:
     bool ReadBlock(int64_t block, uint8_t* buffer);
     // The first block libisofs's reader could not read, or -1.
     int64_t FirstFailedBlock() const { return firstFailed_; }
+    // Whether the reading was stopped on request.
+    bool Stopped() const { return stopped_; }
 
     RecorderDevice& device() { return device_; }
 
@@ -28,6 +33,8 @@ private:
     static constexpr int64_t kWindowBlocks = 32;
 
     RecorderDevice& device_;
+    std::function<bool()> stop_;
+    bool stopped_ = false;
     std::vector<uint8_t> window_;
     int64_t windowFirst_ = 0;
     int64_t windowCount_ = 0;

@@ -10,6 +10,7 @@
 #include "platform/imapi/verification/disc_data_source.h"
 #include "platform/imapi/verification/disc_tree_comparison.h"
 #include "platform/imapi/iso/iso_library.h"
+#include "platform/imapi/iso/joliet_rules.h"
 #include "platform/imapi/wide_text.h"
 
 namespace {
@@ -53,6 +54,7 @@ ImportedImage ImportDisc(DiscBlocks& blocks, DiscTree tree, Differences& differe
                    (tree == DiscTree::kJoliet ? iso_read_image_features_has_joliet(features)
                                               : iso_read_image_features_has_rockridge(features));
     if (features) iso_read_image_features_destroy(features);
+    if (blocks.Stopped()) return nullptr;  // a cancel, no difference
     if (result < 0) {
         if (blocks.FirstFailedBlock() >= 0)
             differences.Name(path, "read error at block " + std::to_string(blocks.FirstFailedBlock()) + " of the disc");
@@ -68,24 +70,6 @@ ImportedImage ImportDisc(DiscBlocks& blocks, DiscTree tree, Differences& differe
     return imported;
 }
 
-// The volume descriptors begin at block 16 and end with a terminator; the Joliet one is a
-// supplementary descriptor (type 2) whose escape sequence names UCS-2 level 1, 2 or 3.
-constexpr int64_t kFirstDescriptor = 16;
-constexpr int64_t kMostDescriptors = 32;
-
-bool IsJolietDescriptor(const uint8_t* block) {
-    return block[0] == 2 && memcmp(block + 1, "CD001", 5) == 0 && block[88] == '%' && block[89] == '/' &&
-           (block[90] == '@' || block[90] == 'C' || block[90] == 'E');
-}
-
-// The label as Joliet readers show it: 16 UTF-16 units, big-endian, padded with blanks.
-std::string JolietLabel(const uint8_t* descriptor) {
-    std::u16string label;
-    for (int i = 0; i < 16; ++i) label.push_back(static_cast<char16_t>(descriptor[40 + 2 * i] << 8 | descriptor[41 + 2 * i]));
-    while (!label.empty() && (label.back() == u' ' || label.back() == 0)) label.pop_back();
-    return NarrowFromWide(label.c_str());
-}
-
 std::string WithoutTrailingBlanks(std::string text) {
     while (!text.empty() && text.back() == ' ') text.pop_back();
     return text;
@@ -94,15 +78,15 @@ std::string WithoutTrailingBlanks(std::string text) {
 void CompareLabel(DiscBlocks& blocks, const DiscLayout& layout, Differences& differences) {
     const std::string path = blocks.device().Path();
     uint8_t block[DiscBlocks::kBlockBytes];
-    for (int64_t at = kFirstDescriptor; at < kFirstDescriptor + kMostDescriptors; ++at) {
+    for (int64_t at = kFirstDescriptorBlock; at < int64_t{kFirstDescriptorBlock + kDescriptorBlocksSearched}; ++at) {
         int64_t failed = -1;
         if (!blocks.Read(at, 1, block, &failed)) {
             differences.Name(path, "read error at block " + std::to_string(failed) + " of the disc");
             return;
         }
-        if (block[0] == 255) break;
+        if (block[0] == kTerminatorDescriptor) break;
         if (!IsJolietDescriptor(block)) continue;
-        const std::string label = JolietLabel(block);
+        const std::string label = NarrowFromWide(DecodeJolietLabel(block).c_str());
         const std::string recorded = WithoutTrailingBlanks(layout.volumeName);
         if (label != recorded)
             differences.Name(path, "volume label: \"" + label + "\" on the disc, \"" + recorded + "\" was recorded");
@@ -149,9 +133,9 @@ bool CompareTree(DiscBlocks& blocks, DiscTree tree, IsoImage* staged, const Disc
 }  // namespace
 
 HRESULT VerifyDisc(StagedTree& staged, const DiscLayout& layout, RecorderDevice& device,
-                   const VerifyProgress& progress, VerificationResult* result) {
+                   const VerifyProgress& progress, const VerifyStop& stop, VerificationResult* result) {
     EnsureIsoLibrary();
-    DiscBlocks blocks(device);
+    DiscBlocks blocks(device, stop);
     Differences differences;
     ContentPlan plan;
     TreeTally tally;
@@ -163,7 +147,7 @@ HRESULT VerifyDisc(StagedTree& staged, const DiscLayout& layout, RecorderDevice&
         CompareTree(blocks, DiscTree::kJoliet, image, layout, differences, plan, &ignored, &bootBlock);
     const int64_t bootBlocks = bootBlock >= 0 ? static_cast<int64_t>((layout.bootImage.size() + 2047) / 2048) : 0;
     VerifyCounter counter(progress, plan.Blocks() + bootBlocks);
-    HRESULT hr = counter.Advance(0) ? IMAPI_E_USERABORT : S_OK;
+    HRESULT hr = blocks.Stopped() || counter.Advance(0) ? IMAPI_E_USERABORT : S_OK;
     if (SUCCEEDED(hr)) hr = CompareContents(plan.Checks(), blocks, differences, counter);
     if (SUCCEEDED(hr) && bootBlock >= 0 &&
         !CompareBytesAt(layout.bootImage, bootBlock, device.Path() + ": boot image", blocks, differences, counter))

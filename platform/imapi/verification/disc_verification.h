@@ -24,7 +24,10 @@ struct VerificationResult {
 // Called with the blocks compared so far and their total; returns true when the user asked to stop.
 using VerifyProgress = std::function<bool(int64_t done, int64_t total)>;
 
+// Asked while nothing is counted yet (the trees are being read); true when the user asked to stop.
+using VerifyStop = std::function<bool()>;
+
 // S_OK when the disc holds what was staged, DISC_E_VERIFYFAILED when it does not, IMAPI_E_USERABORT
-// when the progress asked to stop. The staged tree must be as it was recorded, and is left so.
+// when the progress or `stop` asked to stop. The staged tree must be as it was recorded, and is left so.
 HRESULT VerifyDisc(StagedTree& staged, const DiscLayout& layout, RecorderDevice& device,
-                   const VerifyProgress& progress, VerificationResult* result);
+                   const VerifyProgress& progress, const VerifyStop& stop, VerificationResult* result);

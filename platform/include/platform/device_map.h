@@ -1,6 +1,7 @@
 // The device map: drive letters to devices, disc image files and folders.
 //
-// Automatic letters: /dev/fd0 and /dev/fd1 are A: and B:, "/" is C:, optical drives (/dev/sr0, ...)
+// Automatic letters: /dev/fd0 and /dev/fd1 are A: and B:, or USB floppy drives (removable SCSI
+// disks driven as floppies or holding a floppy's medium) where they are absent, "/" is C:, optical drives (/dev/sr0, ...)
 // take D:, E:, ... in order. The per-user folder $XDG_CONFIG_HOME/quarrend/dosdevices (default
 // ~/.config/quarrend/dosdevices) holds symbolic links named "x:" that add or override letters.
 #pragma once

@@ -1,6 +1,6 @@
 // What the platform takes from the machine, behind one interface: the clock, pauses, the running
 // executable's path, the optical drives the automatic letters use, where console and diagnostic text
-// goes, and the moment before the process exits. The programs' Win32 calls (Sleep, GetSystemTime,
+// goes, the system folders that show the drives, and the moment before the process exits. The programs' Win32 calls (Sleep, GetSystemTime,
 // GetModuleFileNameA, ...) take no environment argument, as on Windows, so they reach the one the
 // process uses; the real one serves unless a test puts a fake in its place (usually one that derives
 // from Environment and overrides only what it fakes).
@@ -21,7 +21,10 @@ public:
     virtual void ReadClock(SYSTEMTIME* time);
     // GetModuleFileNameA: the running executable; false with the last error set when unknown.
     virtual bool ExecutablePath(std::string* path);
-    // /dev/sr0, /dev/sr1, ... that exist, in numeric order.
+    // The folders the automatic drive letters are looked for in: /dev and /sys.
+    virtual std::string DeviceFolder();
+    virtual std::string KernelObjectFolder();
+    // sr0, sr1, ... of DeviceFolder() that exist, in numeric order.
     virtual std::vector<std::string> OpticalDrives();
     // Console output (standard output) and one diagnostic line (standard error), each written whole.
     virtual void WriteOutput(const std::string& text);

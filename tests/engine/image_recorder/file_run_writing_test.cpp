@@ -12,6 +12,7 @@
 
 #include "engine/engine_fakes.h"
 #include "platform/diagnostics.h"
+#include "support/hidden_rewrite.h"
 #include "support/file_contents.h"
 #include "support/temp_dir.h"
 #include "support/test_environment.h"
@@ -75,7 +76,7 @@ public:
         *run = FileRun(fd, found.path, found.offset, found.size, found.wholeFile);
         struct stat info;
         if (found.wholeFile && fstat(fd, &info) == 0)
-            run->SetStamp(FileStamp{static_cast<uint64_t>(info.st_size), info.st_mtim});
+            run->SetStamp(FileStamp{static_cast<uint64_t>(info.st_size), info.st_mtim, info.st_ctim});
         if (beforeCopy) beforeCopy(found);
         ++taken;
         return true;
@@ -195,6 +196,11 @@ TEST(FileRunWriting, AFileChangedAfterItWasOpenedFailsTheWrite) {
         {"emptied", [](const std::string& path) { EXPECT_EQ(0, truncate(path.c_str(), 0)); }, true, "became shorter"},
         {"grew", [](const std::string& path) { EXPECT_EQ(0, truncate(path.c_str(), 20u << 20)); }, true, "size changed"},
         {"rewritten in place", RewriteMiddle, true, "modified while the disc was being recorded"},
+        {"rewritten in place, its time restored",
+         [](const std::string& path) {
+             RewriteHidingTheModificationTime(path, 5u << 20, std::string(4096, '#'), StatusChangeTime(path));
+         },
+         true, "changed while the disc was being recorded (its status change time moved)"},
         {"stash grew", [](const std::string& path) { EXPECT_EQ(0, truncate(path.c_str(), 20u << 20)); }, false,
          nullptr},
     };

@@ -60,7 +60,8 @@ std::map<std::string, std::string> Renames(const std::string& diagnostics) {
         size_t at = line.find(marker);
         if (at == std::string::npos) continue;
         size_t start = line.find(": ") + 2;
-        renames[line.substr(start, at - start)] = line.substr(at + marker.size());
+        const std::string told = line.substr(at + marker.size());
+        renames[line.substr(start, at - start)] = told.substr(0, told.find(';'));
     }
     return renames;
 }
@@ -72,7 +73,7 @@ TEST_F(ImageRun, TellsEachChangedNameAsTheDiscHoldsIt) {
         folder->AddBytes(Wide(name), name);
         staged.push_back(prefix + name);
     };
-    // Five names that all become a_b.txt, beside names of the forms they could be numbered to.
+    // Six names that all become a_b.txt in Joliet, beside a name of the form they are numbered to.
     for (const char* name : {"a*b.txt", "a:b.txt", "a;b.txt", "a?b.txt", "a\\b.txt", "a_b.txt", "a_b0.txt"})
         add(top, "/", name);
     // More than ten alike: the numbers take two digits.
@@ -92,10 +93,15 @@ TEST_F(ImageRun, TellsEachChangedNameAsTheDiscHoldsIt) {
     std::string diagnostics = DiagnosticsCaptureEnd();
 
     std::map<std::string, std::string> renames = Renames(diagnostics);
-    // a_b0.txt is taken by a name of its own; a_b.txt is numbered with the names it now equals.
+    // a_b.txt keeps its name; the names that become it take numbers, passing a_b0.txt and going
+    // on from 1, and say whose name they would have had.
     EXPECT_EQ("/a_b1.txt", renames["/a*b.txt"]) << diagnostics;
-    EXPECT_EQ("/a_b6.txt", renames["/a_b.txt"]) << diagnostics;
+    EXPECT_EQ("/a_b5.txt", renames["/a\\b.txt"]) << diagnostics;
+    EXPECT_EQ(0u, renames.count("/a_b.txt")) << diagnostics;
     EXPECT_EQ(0u, renames.count("/a_b0.txt")) << diagnostics;
+    EXPECT_NE(std::string::npos, diagnostics.find("/a?b.txt: stored on the disc as /a_b4.txt; its name in Joliet "
+                                                  "would be that of /a_b.txt (Rock Ridge keeps its name)"))
+        << diagnostics;
     EXPECT_EQ(0u, renames.count("/unchanged.txt")) << diagnostics;
     // What a reader finds is exactly the staged paths, each under the name it was told.
     std::set<std::string> expected;

@@ -11,6 +11,7 @@
 #include "platform/diagnostics.h"
 #include "platform/imapi/file_runs.h"
 #include "platform/imapi/iso/iso_library.h"
+#include "support/hidden_rewrite.h"
 #include "support/temp_dir.h"
 #include "support/test_environment.h"
 
@@ -73,6 +74,22 @@ TEST_F(SourceFileStream, TakesTheFilesSizeAnewWhenRefreshed) {
     EXPECT_EQ(1, iso_stream_update_size(stream));
     EXPECT_EQ(8, iso_stream_get_size(stream));
     EXPECT_EQ("12345678", ReadThrough(stream));
+}
+
+// Laid out (refreshed), then rewritten with its modification time put back before the generator
+// reaches it: the times taken at layout still tell, since the status change time moved.
+TEST_F(SourceFileStream, ARewriteSinceTheLayoutFailsEvenWithItsTimeRestored) {
+    const std::string bytes(3 * 4096, 'a');
+    const std::string path = dir.WriteFile("rewritten.bin", bytes);
+    IsoStream* stream = Make(path, bytes.size());
+    ASSERT_EQ(1, iso_stream_update_size(stream));
+    RewriteHidingTheModificationTime(path, 4096, "other bytes", StatusChangeTime(path));
+    DiagnosticsCaptureBegin();
+    EXPECT_EQ("<failed>", ReadThrough(stream));
+    const std::string diagnostics = DiagnosticsCaptureEnd();
+    EXPECT_NE(std::string::npos, diagnostics.find("cannot read " + path + ": it was changed while the disc was being "
+                                                  "recorded (its status change time moved)"))
+        << diagnostics;
 }
 
 TEST_F(SourceFileStream, ARangeKeepsItsSizeWhenRefreshed) {

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/diagnostics.h"
+#include "support/hidden_rewrite.h"
 #include "support/temp_dir.h"
 #include "support/test_environment.h"
 
@@ -155,6 +156,12 @@ TEST(SourceReader, FailsWhenTheFileChangesWhileItIsRead) {
              file << "other bytes";
          },
          "modified while the disc was being recorded"},
+        // The same, its modification time then put back: the status change time still moved.
+        {"rewritten in place, its time restored",
+         [](const std::string& path) {
+             RewriteHidingTheModificationTime(path, 2 * kSmallChunk, "other bytes", StatusChangeTime(path));
+         },
+         "changed while the disc was being recorded (its status change time moved)"},
     };
     for (const Case& c : cases) {
         TempDir dir;

@@ -325,6 +325,28 @@ TEST_F(VerifyRun, SourcesChangedAfterTheRecordingAreNamed) {
     EXPECT_EQ(3u, sink.summary.differences);
 }
 
+// Sources replaced after the recording by what a plain open would wait on for ever (a FIFO with no
+// writer) or cannot read as bytes (a folder): each is named at once, and the verification ends.
+TEST_F(VerifyRun, ASourceThatIsNoLongerAFileIsNamedNeverWaitedOn) {
+    Start();
+    StageNeighbours();
+    device->afterWrite = [&] {
+        const std::string fifo = dir.path() + "/src/first.bin";
+        const std::string folder = dir.path() + "/src/third.bin";
+        unlink(fifo.c_str());
+        ASSERT_EQ(0, mkfifo(fifo.c_str(), 0600));
+        unlink(folder.c_str());
+        ASSERT_EQ(0, mkdir(folder.c_str(), 0700));
+    };
+    EXPECT_EQ(DISC_E_VERIFYFAILED, Record());
+    for (const char* name : {"first.bin", "third.bin"})
+        EXPECT_NE(std::string::npos, errors.find(std::string(": /data/") + name + ": its source " + dir.path() +
+                                                 "/src/" + name + " is no longer a regular file"))
+            << errors;
+    EXPECT_EQ(std::string::npos, errors.find("second.bin")) << errors;
+    EXPECT_EQ(2u, sink.summary.differences);
+}
+
 TEST_F(VerifyRun, ACancelWhileVerifyingEndsAsACancel) {
     Start();
     StageNeighbours();
@@ -332,6 +354,7 @@ TEST_F(VerifyRun, ACancelWhileVerifyingEndsAsACancel) {
     EXPECT_EQ(IMAPI_E_USERABORT, Record());
     EXPECT_EQ("VerifyComplete 8004020d", sink.log[sink.log.size() - 2]);
     EXPECT_EQ("BurnComplete 8004020d", sink.log.back());
+    EXPECT_EQ(0u, sink.summary.differences) << errors;  // a cancel names no difference
 }
 
 TEST_F(VerifyRun, WithoutTheRequestNothingIsReadBack) {
