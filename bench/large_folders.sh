@@ -68,11 +68,16 @@ row() {  # work, then "seconds kib" for quarrend, genisoimage, xorriso
         "${g[0]}" "${g[1]}" "${x[0]}" "${x[1]}" "$(ratio "$own" "${g[0]}")"
 }
 
-# The write of `plain` again with -verify (both "seconds kib"): what reading back and comparing added.
+# The write of `plain` again with -verify (both "seconds kib"): what reading back and comparing added,
+# in seconds and against the write's own time (the goal: at most 100 %). The digests of what streams
+# to the recorder are kept only with -verify, so they are part of that figure and a run without
+# -verify pays nothing for them: the second cost figure.
 verify_row() {
     local work=$1 plain=($2) verified=($3)
     awk -v w="$work" -v p="${plain[0]}" -v v="${verified[0]}" -v m="${verified[1]}" -v s="$service_pause" 'BEGIN {
-        printf "%-44s %8s s, peak %s KiB: verifying took %.2f s, writing %.2f s\n", w, v, m, v - p, p - s }'
+        printf "%-44s %8s s, peak %s KiB: verifying took %.2f s, writing %.2f s: -verify adds %.0f %% of the write\n",
+            w, v, m, v - p, p - s, (p - s > 0 ? 100 * (v - p) / (p - s) : 0)
+        printf "%-44s digests kept only with -verify: +0 %% on a run without it\n", "" }'
 }
 
 echo "load before: $(cut -d' ' -f1-3 /proc/loadavg)"

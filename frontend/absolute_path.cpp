@@ -26,11 +26,19 @@ std::string CurrentDirectory() {
 }
 
 // A folder typed with a separator after it ("sub/", as shell completion types it) names the
-// folder itself: the separators are dropped so that its last component is the folder's name.
-// The root keeps its one separator.
-std::string WithoutTrailingSeparators(std::string path) {
-    while (path.size() > 1 && path.back() == '/') path.pop_back();
-    return path;
+// folder itself: the separators are dropped so that its last component is the folder's name. The
+// system's own separator goes through PathRemoveBackslashA, which leaves a root's; "/" separates
+// folders on every system the program runs on, and is dropped too, unless it is the root's ("/",
+// "C:/").
+std::string WithoutTrailingSeparators(const std::string& path) {
+    std::vector<char> buffer(path.c_str(), path.c_str() + path.size() + 1);
+    for (size_t length = path.size();;) {
+        PathRemoveBackslashA(buffer.data());
+        size_t left = strlen(buffer.data());
+        while (left > 1 && buffer[left - 1] == '/' && buffer[left - 2] != ':') buffer[--left] = '\0';
+        if (left == length) return buffer.data();
+        length = left;
+    }
 }
 
 std::string ComposeAbsolutePath(const char* typed) {

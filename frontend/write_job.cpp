@@ -23,7 +23,7 @@ void QuickErase(IDiscRecorder* recorder) {
 
 BSTR MakeLabelString() {
     int units = MultiByteToWideChar(CP_THREAD_ACP, 0, Options.volumeLabel, -1, nullptr, 0);
-    if (units <= 0) return SysAllocString(u"");
+    if (units <= 0) return SysAllocString(WSTR(""));
     BSTR label = SysAllocStringLen(nullptr, static_cast<UINT>(units - 1));
     if (label) MultiByteToWideChar(CP_THREAD_ACP, 0, Options.volumeLabel, -1, label, units);
     return label;

@@ -13,8 +13,9 @@ constexpr PROPID kFirstNewPropertyId = 2;
 constexpr BYTE kPlatform80x86 = 0;
 
 // The names read, in this order; the first four are written back, the fifth is the image's stream.
-const LPCWSTR kBootPropertyNames[] = {u"VolumeName", u"PlaceBootImageOnDisc", u"BootImagePlatform",
-                                      u"BootImageEmulationType", u"BootImage"};
+const LPCWSTR kBootPropertyNames[] = {WSTR("VolumeName"), WSTR("PlaceBootImageOnDisc"),
+                                      WSTR("BootImagePlatform"), WSTR("BootImageEmulationType"),
+                                      WSTR("BootImage")};
 constexpr ULONG kBootPropertyCount = 5;
 constexpr ULONG kWrittenPropertyCount = 4;
 constexpr ULONG kBootImageIndex = 4;
@@ -41,7 +42,7 @@ IStream* BootStreamOf(const PROPVARIANT& value) {
 void FillBootValues(PROPVARIANT values[kBootPropertyCount], BYTE emulationType) {
     for (ULONG i = 0; i < kWrittenPropertyCount; ++i) PropVariantClear(&values[i]);
     values[0].vt = VT_BSTR;
-    values[0].bstrVal = SysAllocString(u"Volume");
+    values[0].bstrVal = SysAllocString(WSTR("Volume"));
     values[1].vt = VT_BOOL;
     values[1].boolVal = VARIANT_TRUE;
     values[2].vt = VT_UI1;

@@ -15,15 +15,15 @@ void SetWriteSpeed(IDiscRecorder* recorder) {
     PROPVARIANT speed = {};
     speed.vt = VT_I4;
     speed.lVal = Options.writeSpeed;
-    if (FAILED(SetRecorderProperty(recorder, u"WriteSpeed", speed)) && Options.verbose)
-        ConsolePrintf("Failed to set recorder speed to %d\n", Options.writeSpeed);
+    if (FAILED(SetRecorderProperty(recorder, WSTR("WriteSpeed"), speed)) && Options.verbose)
+        ConsolePrintf("Failed to set recorder speed to %d\n", static_cast<int>(Options.writeSpeed));
 }
 
 void SetVolumeLabel(IJolietDiscMaster* joliet, BSTR volumeLabel) {
     PROPVARIANT label = {};
     label.vt = VT_BSTR;
     label.bstrVal = volumeLabel;
-    if (FAILED(SetJolietProperty(joliet, u"VolumeName", label)) && Options.verbose)
+    if (FAILED(SetJolietProperty(joliet, WSTR("VolumeName"), label)) && Options.verbose)
         ConsolePrintf("Failed to set volume label to %s\n", Options.volumeLabel);
 }
 

@@ -83,17 +83,19 @@ HRESULT CProgressEvents::NotifyBlockProgress(LONG completed, LONG total) {
 }
 
 HRESULT CProgressEvents::NotifyTrackProgress(LONG currentTrack, LONG totalTracks) {
-    if (Options.verbose && totalTracks > 1) ConsolePrintf("Track: %d out of %d\n", currentTrack, totalTracks);
+    if (Options.verbose && totalTracks > 1)
+        ConsolePrintf("Track: %d out of %d\n", static_cast<int>(currentTrack), static_cast<int>(totalTracks));
     return S_OK;
 }
 
 HRESULT CProgressEvents::NotifyPreparingBurn(LONG estimatedSeconds) {
-    if (Options.verbose) ConsolePrintf("Preparing to burn. Estimated time to prepare: %d sec.\n", estimatedSeconds);
+    if (Options.verbose)
+        ConsolePrintf("Preparing to burn. Estimated time to prepare: %d sec.\n", static_cast<int>(estimatedSeconds));
     return S_OK;
 }
 
 HRESULT CProgressEvents::NotifyClosingDisc(LONG estimatedSeconds) {
-    ConsolePrintf("Closing disc. Estimated time: %d sec\n", estimatedSeconds);
+    ConsolePrintf("Closing disc. Estimated time: %d sec\n", static_cast<int>(estimatedSeconds));
     return S_OK;
 }
 

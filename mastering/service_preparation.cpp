@@ -17,7 +17,9 @@ constexpr DWORD kServiceAccess = SERVICE_QUERY_STATUS | SERVICE_START | SERVICE_
 constexpr DWORD kSettlePause = 500;
 constexpr DWORD kPollInterval = 100;
 
-void ReportQueryFailure(DWORD error) { ConsolePrintf("Failed to query service status - %08x\r\n", error); }
+void ReportQueryFailure(DWORD error) {
+    ConsolePrintf("Failed to query service status - %08x\r\n", static_cast<unsigned>(error));
+}
 
 // Only a stop request answered with the running state means the service will not stop. The record
 // starts zeroed, so a request that fails without filling it reads as "not running" and the waits

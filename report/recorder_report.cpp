@@ -38,7 +38,7 @@ LONG SpeedFromValue(const PROPVARIANT& value) {
 HRESULT ReadMaxWriteSpeed(IPropertyStorage* bag, LONG* speed) {
     PROPSPEC spec = {};
     spec.ulKind = PRSPEC_LPWSTR;
-    spec.lpwstr = const_cast<LPOLESTR>(u"MaxWriteSpeed");
+    spec.lpwstr = const_cast<LPOLESTR>(WSTR("MaxWriteSpeed"));
     PROPVARIANT value;
     PropVariantInit(&value);
     HRESULT result = bag->ReadMultiple(1, &spec, &value);
@@ -117,7 +117,7 @@ HRESULT PrintRecorderInfo(IDiscRecorder* recorder, IDiscMaster* discMaster, IJol
     if (namePath) PrintRecorderPath(recorder);
     PrintRecorderType(recorder);
     PrintMediaType(recorder);
-    ConsolePrintf("Max recording speed for this media: %dX\n", maxSpeed);
+    ConsolePrintf("Max recording speed for this media: %dX\n", static_cast<int>(maxSpeed));
     recorder->Close();
     discMaster->SetActiveDiscRecorder(recorder);
     HRESULT result = PrintDiskSizes(joliet);

@@ -19,7 +19,7 @@ inline bool SameFolded(OLECHAR a, OLECHAR b) {
 }
 
 template <typename Same>
-bool EqualBy(LPCOLESTR name, const std::u16string& chosen, Same same) {
+bool EqualBy(LPCOLESTR name, const std::basic_string<OLECHAR>& chosen, Same same) {
     if (name == nullptr) return false;
     const OLECHAR* want = chosen.c_str();
     size_t i = 0;
@@ -33,11 +33,11 @@ bool EqualBy(LPCOLESTR name, const std::u16string& chosen, Same same) {
 
 // Equal length, and every pair of UTF-16 units equal once 'A' to 'Z' are mapped to 'a' to 'z'. No
 // other character is folded and no locale is consulted, so the answer is the same everywhere.
-inline bool EqualIgnoringAsciiCase(LPCOLESTR name, const std::u16string& chosen) {
+inline bool EqualIgnoringAsciiCase(LPCOLESTR name, const std::basic_string<OLECHAR>& chosen) {
     return chosen_name_match::EqualBy(name, chosen, chosen_name_match::SameFolded);
 }
 
 // The same units exactly.
-inline bool EqualExactly(LPCOLESTR name, const std::u16string& chosen) {
+inline bool EqualExactly(LPCOLESTR name, const std::basic_string<OLECHAR>& chosen) {
     return chosen_name_match::EqualBy(name, chosen, [](OLECHAR a, OLECHAR b) { return a == b; });
 }

@@ -220,7 +220,7 @@ inline ULONG CSelectiveStorage::DropUnmatched(ULONG next) {
     STATSTG* const records = ahead_;
     const ULONG count = aheadCount_;
     if (chosenNames_.size() == 1) {  // as every path is staged
-        const std::u16string& chosen = chosenNames_.front().name;
+        const std::basic_string<OLECHAR>& chosen = chosenNames_.front().name;
         while (next < count && !EqualIgnoringAsciiCase(records[next].pwcsName, chosen)) {
             CoTaskMemFree(records[next].pwcsName);
             ++next;

@@ -56,7 +56,7 @@ public:
 
 private:
     struct ChosenName {
-        std::u16string name;
+        std::basic_string<OLECHAR> name;
         // Whether the folder holds an entry spelled exactly so: -1 not yet asked, 0 no, 1 yes.
         int exactEntry = -1;
         // Whether this pass of the enumeration has delivered the entry spelled exactly so.

@@ -1,7 +1,7 @@
 // The disc-mastering interfaces, their identifiers, error codes and recorder and media constants.
 #pragma once
 
-#include "objbase.h"
+#include <objbase.h>
 
 extern const CLSID CLSID_MSDiscMasterObj;
 extern const IID IID_IDiscMaster;

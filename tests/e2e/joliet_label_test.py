@@ -4,6 +4,8 @@ without splitting a pair, the warning names the label the disc carries, and -ver
 label; ISO 9660's label has '_' for them. A label of spaces alone is said to leave the disc
 unlabelled, and is so in both descriptors."""
 import os
+import re
+import subprocess
 import sys
 
 import pycdlib
@@ -23,6 +25,11 @@ def labels(image):
     finally:
         iso.close()
     return joliet, primary
+
+
+def primary_by_isoinfo(image):
+    shown = subprocess.run(["isoinfo", "-d", "-i", image], capture_output=True, text=True, check=True).stdout
+    return re.search(r"^Volume id: ?(.*)$", shown, re.M).group(1).rstrip(" ")
 
 
 def main():
@@ -48,6 +55,7 @@ def main():
                   "%r: exit %d\n%s\n%s" % (given, result.returncode, result.stdout, result.stderr))
             read = labels(ws.image)
             check(read == (joliet, primary), "%r: the disc is labelled %r" % (given, read))
+            check(primary_by_isoinfo(ws.image) == primary, "%r: isoinfo reads %r" % (given, primary_by_isoinfo(ws.image)))
             if warned is None:
                 check(result.stderr == "", "%r: %s" % (given, result.stderr))
             elif warned == "":

@@ -22,7 +22,10 @@ import unittest
 # Every module either guest loads, in load order (dependencies first). Debian's kernel builds them
 # as modules and ships them uncompressed.
 MODULES = ["virtio_ring", "virtio", "virtio_pci_modern_dev", "virtio_pci_legacy_dev", "virtio_pci",
-           "scsi_common", "scsi_mod", "virtio_scsi", "cdrom", "sr_mod", "sg", "floppy", "isofs"]
+           "scsi_common", "scsi_mod", "virtio_scsi", "cdrom", "sr_mod", "sg", "floppy", "isofs",
+           "usb-common", "usbcore", "xhci-hcd", "xhci-pci", "usb-storage", "crct10dif_common",
+           "crct10dif_generic", "crc-t10dif", "crc64", "crc64_rocksoft_generic", "crc64-rocksoft", "t10-pi",
+           "sd_mod"]
 
 # iconv's converters: libisofs writes Joliet names through iconv.
 GCONV_FILES = ["gconv-modules", "gconv-modules.cache", "UTF-16.so", "UTF-32.so", "UNICODE.so"]

@@ -85,6 +85,21 @@ TEST(PathHelpers, RemoveFileSpecCutsTheLastComponent) {
     }
 }
 
+TEST(PathHelpers, RemoveBackslashTakesOneSeparatorOffTheEnd) {
+    struct Case {
+        const char* in;
+        const char* out;
+        size_t end;  // where the answer points
+    } cases[] = {
+        {"/a/b/", "/a/b", 4}, {"a//", "a/", 2}, {"/a", "/a", 1}, {"/", "/", 0}, {"a", "a", 0}, {"", "", 0},
+    };
+    for (const Case& c : cases) {
+        GuardedPath path(c.in);
+        EXPECT_EQ(PathRemoveBackslashA(path.bytes), path.bytes + c.end) << c.in;
+        EXPECT_STREQ(path.bytes, c.out) << c.in;
+    }
+}
+
 TEST(PathHelpers, FindFileNameAndCopyWide) {
     const WCHAR* path = u"/data/dir/file.txt";
     EXPECT_EQ(std::u16string(PathFindFileNameW(path)), u"file.txt");

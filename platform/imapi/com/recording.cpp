@@ -1,5 +1,6 @@
 // RecordDisc: the staged tree becomes an image that streams to the active recorder, with progress,
 // cancellation, and the staged content cleared once the disc is written.
+#include <memory>
 #include <vector>
 
 #include "platform/diagnostics.h"
@@ -7,7 +8,9 @@
 #include "platform/imapi/iso/iso_library.h"
 #include "platform/imapi/iso/libisofs_api.h"
 #include "platform/imapi/com/mastering_session.h"
-#include "platform/imapi/com/verification.h"
+#include "platform/imapi/com/percent_throttle.h"
+#include "platform/imapi/com/recording_verification.h"
+#include "platform/imapi/verification/track_digests.h"
 
 namespace {
 
@@ -19,9 +22,7 @@ public:
     BurnProgress(ProgressSinks& sinks, LONG closingSeconds) : sinks_(sinks), closingSeconds_(closingSeconds) {}
 
     bool Report(int64_t done, int64_t total) {
-        LONG percent = total > 0 ? static_cast<LONG>(done * 100 / total) : 100;
-        if (percent != lastPercent_) sinks_.BlockProgress(static_cast<LONG>(done), static_cast<LONG>(total));
-        lastPercent_ = percent;
+        if (throttle_.NewPercent(done, total)) sinks_.BlockProgress(static_cast<LONG>(done), static_cast<LONG>(total));
         if (done >= total) SendClosing();
         return sinks_.CancelRequested();
     }
@@ -35,7 +36,7 @@ public:
 private:
     ProgressSinks& sinks_;
     LONG closingSeconds_;
-    LONG lastPercent_ = -1;
+    PercentThrottle throttle_;
     bool closingSent_ = false;
 };
 
@@ -76,7 +77,8 @@ void ReportMessagesAfterStop() {
 
 LONG EstimatedPreparingSeconds(int64_t blocks) { return static_cast<LONG>(1 + blocks / 250000); }
 
-HRESULT WriteImage(MasteringSession& session, RecorderDevice& device, bool simulate, BurnProgress& progress) {
+HRESULT WriteImage(MasteringSession& session, RecorderDevice& device, bool simulate, BurnProgress& progress,
+                   TrackDigests* digests) {
     // A recorder that copies large files itself gets them through this recording's ledger, which
     // outlives the image. A simulated recording reads every file, as a real one would, to find those
     // that changed.
@@ -86,7 +88,14 @@ HRESULT WriteImage(MasteringSession& session, RecorderDevice& device, bool simul
     HRESULT hr = StartImage(session.staged, session.joliet.layout(), ledger.get(), &source);
     if (SUCCEEDED(hr)) {
         WriteProgress report = [&progress](int64_t done, int64_t total) { return progress.Report(done, total); };
-        hr = simulate ? DrainImage(*source, report) : device.Write(*source, report);
+        if (simulate) {
+            hr = DrainImage(*source, report);
+        } else if (digests) {
+            DigestingSource digesting(*source, *digests);
+            hr = device.Write(digesting, report);
+        } else {
+            hr = device.Write(*source, report);
+        }
         if (source->Failed()) {
             ReportMessagesAfterSourceFailure();
             ReportDiagnostic("cannot build the image", "a staged file changed, vanished or could not be read");
@@ -107,8 +116,8 @@ HRESULT WriteImage(MasteringSession& session, RecorderDevice& device, bool simul
 // Verifies the disc just written. A held write that does not verify never takes the old disc's
 // place; a drive's disc is written whatever the outcome, and the user is told when that disc is
 // left unverified.
-HRESULT VerifyWritten(MasteringSession& session, RecorderDevice& device, bool held) {
-    HRESULT hr = VerifyRecording(session, device);
+HRESULT VerifyWritten(MasteringSession& session, RecorderDevice& device, bool held, const TrackDigests& digests) {
+    HRESULT hr = VerifyRecording(session, device, &digests);
     if (SUCCEEDED(hr)) return hr;
     if (held)
         ReportDiagnostic(device.Path(), "the new disc was not put in place; the disc is left as it was");
@@ -135,12 +144,14 @@ HRESULT RecordStagedImage(MasteringSession& session, bool simulate, bool eject) 
         const bool verify = !simulate && session.verifyAfterRecording;
         // A recorder that can hold its write back puts the new disc in place only once it verified.
         const bool held = verify && device.HoldNextWrite();
+        // Kept only for a verification: what streamed to the recorder, block by block.
+        std::unique_ptr<TrackDigests> digests(verify ? new TrackDigests : nullptr);
         recorder->SetBurning(true);
-        hr = WriteImage(session, device, simulate, progress);
+        hr = WriteImage(session, device, simulate, progress, digests.get());
         recorder->SetBurning(false);
         if (SUCCEEDED(hr)) progress.SendClosing();
         // Read back before the staged tree goes and before any eject.
-        if (SUCCEEDED(hr) && verify) hr = VerifyWritten(session, device, held);
+        if (SUCCEEDED(hr) && verify) hr = VerifyWritten(session, device, held, *digests);
         if (SUCCEEDED(hr) && held) hr = device.CommitWritten();
         if (held) device.DiscardWritten();
         if (SUCCEEDED(hr) && !simulate) session.staged.Clear();

@@ -4,7 +4,7 @@
 
 #include <imapi.h>
 
-#include "platform/imapi/drives/medium_reading.h"
+#include "platform/imapi/drives/medium_inquiry.h"
 #include "platform/imapi/drives/write_speed.h"
 
 LibburnDrive::LibburnDrive(std::shared_ptr<DriveSlot> slot) : slot_(std::move(slot)) {}

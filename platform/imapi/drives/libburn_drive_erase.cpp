@@ -7,7 +7,7 @@
 #include "platform/imapi/drives/drive_failures.h"
 #include "platform/imapi/drives/drive_waiting.h"
 #include "platform/imapi/drives/libburn_drive.h"
-#include "platform/imapi/drives/medium_reading.h"
+#include "platform/imapi/drives/medium_inquiry.h"
 
 namespace {
 

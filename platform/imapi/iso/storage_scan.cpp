@@ -91,7 +91,7 @@ HRESULT Scanner::ScanElement(IStorage* storage, const STATSTG& stat, int parent,
     if (!listed || parent < 0) element.shownAs = Join(folderShownAs, element.name);
     // A name the disc cannot hold fails the walk at its end, so that every such name is told.
     std::string why;
-    if (!IsAcceptableJolietName(stat.pwcsName, &why)) {
+    if (!IsAcceptableJolietName(stat.pwcsName ? stat.pwcsName : u"", &why)) {
         ReportDiagnostic(Join(folderShownAs, element.name), why);
         badName_ = true;
         return S_OK;

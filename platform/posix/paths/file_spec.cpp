@@ -50,6 +50,19 @@ BOOL PathRemoveFileSpecA(LPSTR path) { return RemoveFileSpec(path); }
 
 BOOL PathRemoveFileSpecW(LPWSTR path) { return RemoveFileSpec(path); }
 
+// One separator off the end, unless it is the root's. Answers where the separator stood (now the
+// path's end), or the last character when none was removed.
+LPSTR PathRemoveBackslashA(LPSTR path) {
+    if (path == nullptr) return nullptr;
+    size_t length = Length(path);
+    if (length == 0) return path;
+    if (length > 1 && path[length - 1] == '/') {
+        path[length - 1] = 0;
+        return path + length - 1;
+    }
+    return path + length - 1;
+}
+
 LPSTR PathFindFileNameA(LPCSTR path) { return const_cast<LPSTR>(FindFileName(path)); }
 
 LPWSTR PathFindFileNameW(LPCWSTR path) { return const_cast<LPWSTR>(FindFileName(path)); }

@@ -114,7 +114,12 @@ public:
     HRESULT CommitWritten() override { return inner_->CommitWritten(); }
     void DiscardWritten() override { inner_->DiscardWritten(); }
     HRESULT ReadBack(int64_t first, int64_t count, uint8_t* buffer, int64_t* blocksRead) override {
-        return inner_->ReadBack(first, count, buffer, blocksRead);
+        HRESULT hr = inner_->ReadBack(first, count, buffer, blocksRead);
+        if (corruptBlock && *blocksRead > 0) {
+            const int64_t block = corruptBlock(*inner_);
+            if (block >= first && block < first + *blocksRead) buffer[(block - first) * kBlock + corruptByte] ^= 0x5a;
+        }
+        return hr;
     }
     HRESULT Eject() override {
         ejected = true;
@@ -123,6 +128,10 @@ public:
 
     bool actsAsDrive = false;
     bool ejected = false;
+    // A block that reads back with one byte changed, as a medium that stored it wrong: found on the
+    // disc as written (through the recorder itself).
+    std::function<int64_t(RecorderDevice& written)> corruptBlock;
+    size_t corruptByte = 0;
     std::function<void()> afterWrite;
 
 private:
@@ -217,7 +226,9 @@ TEST_F(VerifyRun, ABlockCorruptedOnItsWayToTheDiscNamesItsFileAlone) {
     EXPECT_EQ(std::string::npos, errors.find("first.bin")) << errors;
     EXPECT_EQ(std::string::npos, errors.find("third.bin")) << errors;
     EXPECT_EQ(std::string::npos, errors.find("note.txt")) << errors;
-    EXPECT_EQ(1u, sink.summary.differences);
+    // Found twice: the disc holds other bytes than were sent, and other bytes than the source's.
+    EXPECT_NE(std::string::npos, errors.find(" of the disc differ from what was recorded: /data/second.bin\n")) << errors;
+    EXPECT_EQ(2u, sink.summary.differences);
     EXPECT_EQ("BurnComplete 80040240", sink.log.back());
     EXPECT_FALSE(device->ejected);
 }
@@ -284,6 +295,95 @@ TEST_F(VerifyRun, OnlyAVerifiedImageTakesTheOldOnesPlace) {
     }
 }
 
+uint32_t Little32(const uint8_t* at) { return at[0] | at[1] << 8 | at[2] << 16 | static_cast<uint32_t>(at[3]) << 24; }
+uint32_t Big32(const uint8_t* at) { return at[3] | at[2] << 8 | at[1] << 16 | static_cast<uint32_t>(at[0]) << 24; }
+
+std::vector<uint8_t> ReadBlock(RecorderDevice& disc, int64_t block) {
+    std::vector<uint8_t> bytes(kBlock);
+    int64_t read = 0;
+    EXPECT_EQ(S_OK, disc.ReadBack(block, 1, bytes.data(), &read));
+    return bytes;
+}
+
+// The Joliet supplementary descriptor: the first type-2 descriptor after the primary one.
+std::vector<uint8_t> JolietDescriptor(RecorderDevice& disc) {
+    for (int64_t block = 17; block < 32; ++block) {
+        std::vector<uint8_t> descriptor = ReadBlock(disc, block);
+        if (descriptor[0] == 2) return descriptor;
+    }
+    ADD_FAILURE() << "no Joliet descriptor";
+    return std::vector<uint8_t>(kBlock);
+}
+
+// One byte of a structure changed as the disc reads back: the whole track is compared with what
+// was sent, and the block is named as the structure it holds (ECMA-119's places: the L path table
+// at byte 140 of a descriptor, the M one at 148, the root's extent at 158; a path table's second
+// entry, the first folder, has its extent at byte 12).
+TEST_F(VerifyRun, AChangedStructureIsNamedAsThatStructure) {
+    struct Case {
+        const char* named;
+        size_t byte;
+        std::function<int64_t(RecorderDevice&)> block;
+    } cases[] = {
+        {"block 16 of the disc differs from what was recorded: the primary volume descriptor", 100,
+         [](RecorderDevice&) { return 16; }},
+        // Its type byte: named for what was sent, not for what the disc now says it is.
+        {"block 16 of the disc differs from what was recorded: the primary volume descriptor", 0,
+         [](RecorderDevice&) { return 16; }},
+        {"from what was recorded: the Joliet volume descriptor", 1000,
+         [](RecorderDevice& disc) {
+             for (int64_t block = 17; block < 32; ++block)
+                 if (ReadBlock(disc, block)[0] == 2) return block;
+             return int64_t{-1};
+         }},
+        {"from what was recorded: the L path table of the ISO 9660 tree", 12,
+         [](RecorderDevice& disc) { return Little32(ReadBlock(disc, 16).data() + 140); }},
+        {"from what was recorded: the M path table of the Joliet tree", 12,
+         [](RecorderDevice& disc) { return Big32(JolietDescriptor(disc).data() + 148); }},
+        {"from what was recorded: the directory of / in the ISO 9660 tree", 60,
+         [](RecorderDevice& disc) { return Little32(ReadBlock(disc, 16).data() + 158); }},
+        {"from what was recorded: the directory of /data in the Joliet tree", 60,
+         [](RecorderDevice& disc) {
+             const int64_t table = Little32(JolietDescriptor(disc).data() + 140);
+             return Little32(ReadBlock(disc, table).data() + 12);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.named);
+        unlink(target.c_str());
+        Start();
+        device->corruptBlock = c.block;
+        device->corruptByte = c.byte;
+        StageNeighbours();
+        EXPECT_EQ(DISC_E_VERIFYFAILED, Record());
+        EXPECT_NE(std::string::npos, errors.find(c.named)) << errors;
+        EXPECT_EQ(std::string::npos, errors.find("/data/second.bin")) << errors;
+        EXPECT_FALSE(PathExists(target));  // never put in place
+        engine.reset();
+    }
+}
+
+// The Joliet label as the disc reads back differs from the one recorded ("Checked", its first
+// unit changed): named as a label, with both, and as the descriptor block that holds it.
+TEST_F(VerifyRun, ALabelThatDiffersIsNamed) {
+    Start();
+    device->corruptBlock = [](RecorderDevice& disc) {
+        for (int64_t block = 17; block < 32; ++block)
+            if (ReadBlock(disc, block)[0] == 2) return block;
+        return int64_t{-1};
+    };
+    device->corruptByte = 41;  // the low byte of the label's first UTF-16 unit, 'C'
+    StageNeighbours();
+    EXPECT_EQ(DISC_E_VERIFYFAILED, Record());
+    const std::string changed(1, static_cast<char>('C' ^ 0x5a));
+    EXPECT_NE(std::string::npos,
+              errors.find(": volume label: \"" + changed + "hecked\" on the disc, \"Checked\" was recorded\n"))
+        << errors;
+    EXPECT_NE(std::string::npos, errors.find("of the disc differs from what was recorded: the Joliet volume descriptor"))
+        << errors;
+    EXPECT_EQ(2u, sink.summary.differences) << errors;
+}
+
 TEST_F(VerifyRun, ABootImageCorruptedOnItsWayIsNamed) {
     marker = "<boot>";
     Start();
@@ -291,7 +391,8 @@ TEST_F(VerifyRun, ABootImageCorruptedOnItsWayIsNamed) {
     ASSERT_EQ(S_OK, engine->SetBoot(0, Pattern("<boot>", 4 * kBlock)));
     EXPECT_EQ(DISC_E_VERIFYFAILED, Record());
     EXPECT_NE(std::string::npos, errors.find("out.iso: boot image: first differing byte at offset 100")) << errors;
-    EXPECT_EQ(1u, sink.summary.differences) << errors;
+    EXPECT_NE(std::string::npos, errors.find("of the disc differ from what was recorded: the boot image\n")) << errors;
+    EXPECT_EQ(2u, sink.summary.differences) << errors;
 }
 
 // The sources change between the last block written and the reading back.

@@ -1,4 +1,4 @@
-#include "platform/imapi/verification/disc_verification.h"
+#include "platform/imapi/verification/verify_disc.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -8,7 +8,9 @@
 #include "platform/disc_verification.h"
 #include "platform/imapi/verification/content_comparison.h"
 #include "platform/imapi/verification/disc_data_source.h"
+#include "platform/imapi/verification/disc_structures.h"
 #include "platform/imapi/verification/disc_tree_comparison.h"
+#include "platform/imapi/verification/track_comparison.h"
 #include "platform/imapi/iso/iso_library.h"
 #include "platform/imapi/iso/joliet_rules.h"
 #include "platform/imapi/wide_text.h"
@@ -132,7 +134,7 @@ bool CompareTree(DiscBlocks& blocks, DiscTree tree, IsoImage* staged, const Disc
 
 }  // namespace
 
-HRESULT VerifyDisc(StagedTree& staged, const DiscLayout& layout, RecorderDevice& device,
+HRESULT VerifyDisc(StagedTree& staged, const DiscLayout& layout, RecorderDevice& device, const TrackDigests* digests,
                    const VerifyProgress& progress, const VerifyStop& stop, VerificationResult* result) {
     EnsureIsoLibrary();
     DiscBlocks blocks(device, stop);
@@ -146,8 +148,14 @@ HRESULT VerifyDisc(StagedTree& staged, const DiscLayout& layout, RecorderDevice&
     if (CompareTree(blocks, DiscTree::kRockRidge, image, layout, differences, plan, &tally, &bootBlock))
         CompareTree(blocks, DiscTree::kJoliet, image, layout, differences, plan, &ignored, &bootBlock);
     const int64_t bootBlocks = bootBlock >= 0 ? static_cast<int64_t>((layout.bootImage.size() + 2047) / 2048) : 0;
-    VerifyCounter counter(progress, plan.Blocks() + bootBlocks);
+    const int64_t trackBlocks = digests ? digests->Blocks() : 0;
+    VerifyCounter counter(progress, trackBlocks + plan.Blocks() + bootBlocks);
     HRESULT hr = blocks.Stopped() || counter.Advance(0) ? IMAPI_E_USERABORT : S_OK;
+    // Every block the medium holds against what was sent to it, then the files against their sources.
+    if (SUCCEEDED(hr) && digests &&
+        !CompareTrack(*digests, blocks, MapDiscStructures(blocks, digests->Descriptors(), layout.bootable ? layout.bootImage.size() : 0),
+                      plan.Checks(), differences, counter))
+        hr = IMAPI_E_USERABORT;
     if (SUCCEEDED(hr)) hr = CompareContents(plan.Checks(), blocks, differences, counter);
     if (SUCCEEDED(hr) && bootBlock >= 0 &&
         !CompareBytesAt(layout.bootImage, bootBlock, device.Path() + ": boot image", blocks, differences, counter))

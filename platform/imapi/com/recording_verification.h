@@ -5,7 +5,9 @@
 
 #include "platform/imapi/com/mastering_session.h"
 #include "platform/imapi/recorder_device.h"
+#include "platform/imapi/verification/track_digests.h"
 
 // Compares the disc in `device` with the session's staged tree and settings, telling the sinks how
 // it goes. S_OK, DISC_E_VERIFYFAILED or IMAPI_E_USERABORT.
-HRESULT VerifyRecording(MasteringSession& session, RecorderDevice& device);
+// `digests` are those of what streamed to the recorder, or null.
+HRESULT VerifyRecording(MasteringSession& session, RecorderDevice& device, const TrackDigests* digests);

@@ -1,4 +1,5 @@
-// Reads a written disc back through its recorder and compares it with what was staged: libisofs's
+// Reads a written disc back through its recorder and compares it with what was sent to it (every
+// block, track_comparison.h) and with what was staged: libisofs's
 // reader imports the disc's Rock Ridge tree and then its Joliet tree, each is compared with the
 // staged tree, then the volume label, and the bytes of every file (with its source as it is now)
 // and of the boot image. Every difference is named on standard error.
@@ -12,6 +13,7 @@
 #include "platform/imapi/iso/disc_layout.h"
 #include "platform/imapi/iso/staged_tree.h"
 #include "platform/imapi/recorder_device.h"
+#include "platform/imapi/verification/track_digests.h"
 
 struct VerificationResult {
     uint32_t files = 0;
@@ -29,5 +31,7 @@ using VerifyStop = std::function<bool()>;
 
 // S_OK when the disc holds what was staged, DISC_E_VERIFYFAILED when it does not, IMAPI_E_USERABORT
 // when the progress or `stop` asked to stop. The staged tree must be as it was recorded, and is left so.
-HRESULT VerifyDisc(StagedTree& staged, const DiscLayout& layout, RecorderDevice& device,
+// With `digests` (of what streamed to the recorder), the whole track is read back and compared
+// with them first.
+HRESULT VerifyDisc(StagedTree& staged, const DiscLayout& layout, RecorderDevice& device, const TrackDigests* digests,
                    const VerifyProgress& progress, const VerifyStop& stop, VerificationResult* result);

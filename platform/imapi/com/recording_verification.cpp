@@ -1,7 +1,8 @@
-#include "platform/imapi/com/verification.h"
+#include "platform/imapi/com/recording_verification.h"
 
 #include "platform/disc_verification.h"
-#include "platform/imapi/verification/disc_verification.h"
+#include "platform/imapi/com/percent_throttle.h"
+#include "platform/imapi/verification/verify_disc.h"
 
 namespace {
 
@@ -12,24 +13,23 @@ public:
     explicit VerifySinkProgress(ProgressSinks& sinks) : sinks_(sinks) {}
 
     bool Report(int64_t done, int64_t total) {
-        const LONG percent = total > 0 ? static_cast<LONG>(done * 100 / total) : 100;
-        if (percent != lastPercent_) sinks_.VerifyProgress(static_cast<LONG>(done), static_cast<LONG>(total));
-        lastPercent_ = percent;
+        if (throttle_.NewPercent(done, total))
+            sinks_.VerifyProgress(static_cast<LONG>(done), static_cast<LONG>(total));
         return sinks_.CancelRequested();
     }
 
 private:
     ProgressSinks& sinks_;
-    LONG lastPercent_ = -1;
+    PercentThrottle throttle_;
 };
 
 }  // namespace
 
-HRESULT VerifyRecording(MasteringSession& session, RecorderDevice& device) {
+HRESULT VerifyRecording(MasteringSession& session, RecorderDevice& device, const TrackDigests* digests) {
     session.sinks.VerifyStarting();
     VerifySinkProgress progress(session.sinks);
     VerificationResult result;
-    HRESULT hr = VerifyDisc(session.staged, session.joliet.layout(), device,
+    HRESULT hr = VerifyDisc(session.staged, session.joliet.layout(), device, digests,
                             [&progress](int64_t done, int64_t total) { return progress.Report(done, total); },
                             [&session] { return session.sinks.CancelRequested(); }, &result);
     DISC_VERIFICATION_SUMMARY summary = {};

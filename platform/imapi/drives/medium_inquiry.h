@@ -1,4 +1,5 @@
-// Reads what a grabbed drive knows about its medium.
+// Asks a grabbed drive about its medium: status, profile, capacity, speeds (not its blocks: those are
+// read back by libburn_drive_read_back.cpp).
 #pragma once
 
 #include "platform/imapi/drives/libburn_api.h"

@@ -1,4 +1,4 @@
-#include "platform/imapi/drives/medium_reading.h"
+#include "platform/imapi/drives/medium_inquiry.h"
 
 #include <algorithm>
 #include <chrono>

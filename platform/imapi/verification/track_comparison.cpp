@@ -1,0 +1,136 @@
+#include "platform/imapi/verification/track_comparison.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr int64_t kBlock = TrackDigests::kBlockBytes;
+// Large reads keep a drive streaming; a cancel is still heard after each.
+constexpr int64_t kReadBlocks = 512;
+// A difference that spans many things names the first few.
+constexpr size_t kMostNamed = 4;
+
+struct Extent {
+    int64_t first;
+    int64_t blocks;
+    const std::string* name;
+};
+
+// What the blocks from `first` to `last` hold, in disc order.
+std::string Contents(int64_t first, int64_t last, const std::vector<Extent>& extents, int64_t endOfContents) {
+    std::vector<std::string> names;
+    size_t more = 0;
+    for (const Extent& extent : extents) {
+        if (extent.first > last || extent.first + extent.blocks <= first) continue;
+        if (std::find(names.begin(), names.end(), *extent.name) != names.end()) continue;
+        if (names.size() < kMostNamed)
+            names.push_back(*extent.name);
+        else
+            ++more;
+    }
+    if (names.empty()) return first >= endOfContents ? "padding" : "blocks no file or structure uses";
+    std::string text;
+    for (size_t i = 0; i < names.size(); ++i) text += (i == 0 ? "" : i + 1 == names.size() && !more ? " and " : ", ") + names[i];
+    if (more) text += " and " + std::to_string(more) + " more";
+    return text;
+}
+
+class TrackComparison {
+public:
+    TrackComparison(const TrackDigests& digests, DiscBlocks& disc, Differences& differences, VerifyCounter& counter)
+        : digests_(digests), disc_(disc), differences_(differences), counter_(counter) {}
+
+    void Describe(const std::vector<DiscStructure>& structures, const std::vector<ContentCheck>& files) {
+        for (const DiscStructure& structure : structures) {
+            extents_.push_back({structure.first, structure.blocks, &structure.name});
+            endOfContents_ = std::max(endOfContents_, structure.first + structure.blocks);
+        }
+        for (const ContentCheck& file : files) {
+            for (const iso_file_section& section : file.sections) {
+                const int64_t blocks = (static_cast<int64_t>(section.size) + kBlock - 1) / kBlock;
+                extents_.push_back({section.block, blocks, &file.path});
+                endOfContents_ = std::max(endOfContents_, static_cast<int64_t>(section.block) + blocks);
+            }
+        }
+        std::stable_sort(extents_.begin(), extents_.end(),
+                         [](const Extent& a, const Extent& b) { return a.first < b.first; });
+    }
+
+    bool Run() {
+        const int64_t total = digests_.Blocks();
+        std::vector<uint8_t> bytes(static_cast<size_t>(kReadBlocks * kBlock));
+        std::vector<uint64_t> found(digests_.Units().size(), 0);
+        for (int64_t first = 0; first < total; first += kReadBlocks) {
+            const int64_t count = std::min(kReadBlocks, total - first);
+            int64_t failed = -1;
+            if (!disc_.Read(first, count, bytes.data(), &failed)) {
+                Flush();
+                differences_.Name(disc_.device().Path(), "read error at block " + std::to_string(failed) +
+                                                             " of the disc, which holds " +
+                                                             Contents(failed, failed, extents_, endOfContents_));
+                return !counter_.Advance(total - first);
+            }
+            for (int64_t block = first; block < first + count; ++block)
+                if (!digests_.InRun(block))
+                    found[TrackDigests::UnitOf(block)] ^=
+                        TrackDigests::BlockShare(block, bytes.data() + (block - first) * kBlock);
+            CompareUnitsBefore(first + count, found);
+            if (counter_.Advance(count)) return false;
+        }
+        Flush();
+        return true;
+    }
+
+private:
+    // Every unit that ends before `end` is complete: compared, differing ones gathered into runs.
+    void CompareUnitsBefore(int64_t end, const std::vector<uint64_t>& found) {
+        for (; next_ < found.size(); ++next_) {
+            const int64_t first = TrackDigests::UnitFirstBlock(next_);
+            const int64_t last = std::min(first + TrackDigests::UnitBlocks(next_), digests_.Blocks()) - 1;
+            if (last >= end) break;
+            if (found[next_] == digests_.Units()[next_]) {
+                Flush();
+                continue;
+            }
+            if (differing_ && last > lastDiffering_ && first == lastDiffering_ + 1) {
+                lastDiffering_ = last;
+                continue;
+            }
+            Flush();
+            differing_ = true;
+            firstDiffering_ = first;
+            lastDiffering_ = last;
+        }
+    }
+
+    void Flush() {
+        if (!differing_) return;
+        differing_ = false;
+        const std::string holds = Contents(firstDiffering_, lastDiffering_, extents_, endOfContents_);
+        std::string what = firstDiffering_ == lastDiffering_
+                               ? "block " + std::to_string(firstDiffering_) + " of the disc differs"
+                               : "blocks " + std::to_string(firstDiffering_) + " to " + std::to_string(lastDiffering_) +
+                                     " of the disc differ";
+        differences_.Name(disc_.device().Path(), what + " from what was recorded: " + holds);
+    }
+
+    const TrackDigests& digests_;
+    DiscBlocks& disc_;
+    Differences& differences_;
+    VerifyCounter& counter_;
+    std::vector<Extent> extents_;
+    int64_t endOfContents_ = 0;
+    size_t next_ = 0;
+    bool differing_ = false;
+    int64_t firstDiffering_ = 0;
+    int64_t lastDiffering_ = 0;
+};
+
+}  // namespace
+
+bool CompareTrack(const TrackDigests& digests, DiscBlocks& disc, const std::vector<DiscStructure>& structures,
+                  const std::vector<ContentCheck>& files, Differences& differences, VerifyCounter& counter) {
+    TrackComparison comparison(digests, disc, differences, counter);
+    comparison.Describe(structures, files);
+    return comparison.Run();
+}

@@ -1,0 +1,99 @@
+#include "platform/imapi/verification/track_digests.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+constexpr uint64_t kMultiplier = 0x9e3779b97f4a7c15ull;
+constexpr uint64_t kMix = 0xbf58476d1ce4e5b9ull;
+
+uint64_t Rotate(uint64_t value, int by) { return value << by | value >> (64 - by); }
+
+// Four independent lanes, so that the multiplications overlap: several GB/s, far above any disc.
+uint64_t HashBlock(uint64_t seed, const uint8_t* bytes) {
+    uint64_t lanes[4] = {seed ^ kMultiplier, seed + kMix, Rotate(seed, 17) ^ kMix, ~seed};
+    for (size_t at = 0; at < TrackDigests::kBlockBytes; at += 32) {
+        for (int lane = 0; lane < 4; ++lane) {
+            uint64_t word;
+            memcpy(&word, bytes + at + 8 * lane, sizeof word);
+            lanes[lane] = Rotate(lanes[lane] ^ (word * kMultiplier), 29) * kMix;
+        }
+    }
+    uint64_t hash = lanes[0] ^ Rotate(lanes[1], 13) ^ Rotate(lanes[2], 29) ^ Rotate(lanes[3], 43);
+    hash ^= hash >> 31;
+    hash *= kMultiplier;
+    return hash ^ hash >> 29;
+}
+
+}  // namespace
+
+size_t TrackDigests::UnitOf(int64_t block) {
+    if (block < kFineBlocks) return static_cast<size_t>(block);
+    return static_cast<size_t>(kFineBlocks + (block - kFineBlocks) / kCoarseBlocks);
+}
+
+int64_t TrackDigests::UnitFirstBlock(size_t unit) {
+    const int64_t index = static_cast<int64_t>(unit);
+    return index < kFineBlocks ? index : kFineBlocks + (index - kFineBlocks) * kCoarseBlocks;
+}
+
+int64_t TrackDigests::UnitBlocks(size_t unit) { return static_cast<int64_t>(unit) < kFineBlocks ? 1 : kCoarseBlocks; }
+
+uint64_t TrackDigests::BlockShare(int64_t block, const uint8_t* bytes) {
+    return HashBlock(static_cast<uint64_t>(block) * kMix, bytes);
+}
+
+void TrackDigests::AddBlocks(int64_t firstBlock, const uint8_t* bytes, size_t count) {
+    for (size_t at = 0; at + kBlockBytes <= count; at += kBlockBytes) {
+        const int64_t block = firstBlock + static_cast<int64_t>(at / kBlockBytes);
+        blocks_ = std::max(blocks_, block + 1);
+        const size_t unit = UnitOf(block);
+        if (units_.size() <= unit) units_.resize(unit + 1, 0);
+        if (block >= kFirstDescriptor && block < kFirstDescriptor + kDescriptorBlocks &&
+            descriptors_.size() == static_cast<size_t>((block - kFirstDescriptor) * kBlockBytes))
+            descriptors_.insert(descriptors_.end(), bytes + at, bytes + at + kBlockBytes);
+        if (block < runEnd_ && InRun(block)) continue;
+        units_[unit] ^= BlockShare(block, bytes + at);
+    }
+}
+
+void TrackDigests::LeaveOutRun(int64_t firstBlock, int64_t blocks, const uint8_t* first) {
+    runs_.emplace_back(static_cast<uint32_t>(firstBlock), static_cast<uint32_t>(blocks));
+    runEnd_ = firstBlock + blocks;
+    // Blocks of the run that were added already: its first (the marker) and the zeros after it
+    // that came in the same reads.
+    static const uint8_t kZeros[kBlockBytes] = {};
+    for (int64_t block = firstBlock; block < std::min(runEnd_, blocks_); ++block)
+        units_[UnitOf(block)] ^= BlockShare(block, block == firstBlock ? first : kZeros);
+}
+
+bool TrackDigests::InRun(int64_t block) const {
+    auto after = std::upper_bound(runs_.begin(), runs_.end(), std::make_pair(static_cast<uint32_t>(block), UINT32_MAX));
+    if (after == runs_.begin()) return false;
+    --after;
+    return block < static_cast<int64_t>(after->first) + after->second;
+}
+
+int64_t DigestingSource::Read(uint8_t* buffer, size_t size) {
+    const int64_t count = inner_.Read(buffer, size);
+    if (count <= 0) return count;
+    digests_.AddBlocks(static_cast<int64_t>(offset_ / TrackDigests::kBlockBytes), buffer, static_cast<size_t>(count));
+    placed_.push_back({buffer, static_cast<size_t>(count), offset_});
+    if (placed_.size() > kRemembered) placed_.pop_front();
+    offset_ += static_cast<uint64_t>(count);
+    return count;
+}
+
+bool DigestingSource::TakeFileRun(const uint8_t* block, FileRun* run) {
+    if (!inner_.TakeFileRun(block, run)) return false;
+    // The latest read that holds the block tells where it is on the track.
+    for (auto placed = placed_.rbegin(); placed != placed_.rend(); ++placed) {
+        if (block < placed->at || block >= placed->at + placed->size) continue;
+        const uint64_t offset = placed->offset + static_cast<uint64_t>(block - placed->at);
+        digests_.LeaveOutRun(static_cast<int64_t>(offset / TrackDigests::kBlockBytes),
+                             static_cast<int64_t>(run->Blocks()), block);
+        break;
+    }
+    return true;
+}

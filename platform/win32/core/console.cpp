@@ -1,0 +1,67 @@
+// Console output on Windows: each call formats its whole text first, then writes it under the
+// stream's lock, so two threads never interleave inside one call. Standard output is in text mode,
+// so every "\n" leaves as carriage return and line feed, as the programs' users expect there.
+#include "platform/console.h"
+
+#include <io.h>
+
+#include <cstdarg>
+#include <cstdio>
+#include <mutex>
+#include <string>
+
+namespace {
+
+std::mutex outputMutex;
+bool capturing = false;
+std::string captured;
+
+bool StandardOutputIsConsole() {
+    static const bool console = _isatty(_fileno(stdout)) != 0;
+    return console;
+}
+
+std::string FormatText(const char* format, va_list arguments) {
+    char small[512];
+    va_list copy;
+    va_copy(copy, arguments);
+    int length = vsnprintf(small, sizeof small, format, copy);
+    va_end(copy);
+    if (length < 0) return std::string();
+    if (static_cast<size_t>(length) < sizeof small) return std::string(small, length);
+    std::string text(static_cast<size_t>(length) + 1, '\0');
+    vsnprintf(&text[0], text.size(), format, arguments);
+    text.resize(length);
+    return text;
+}
+
+}  // namespace
+
+int ConsolePrintf(const char* format, ...) {
+    va_list arguments;
+    va_start(arguments, format);
+    std::string text = FormatText(format, arguments);
+    va_end(arguments);
+    std::lock_guard<std::mutex> lock(outputMutex);
+    if (capturing) {
+        captured += text;
+        return static_cast<int>(text.size());
+    }
+    fwrite(text.data(), 1, text.size(), stdout);
+    if (StandardOutputIsConsole()) fflush(stdout);
+    return static_cast<int>(text.size());
+}
+
+void ConsoleCaptureBegin() {
+    std::lock_guard<std::mutex> lock(outputMutex);
+    capturing = true;
+    captured.clear();
+}
+
+std::string ConsoleCaptureEnd() {
+    std::lock_guard<std::mutex> lock(outputMutex);
+    capturing = false;
+    std::string text;
+    text.swap(captured);
+    return text;
+}
