@@ -13,4 +13,7 @@ struct DiscLayout {
     uint8_t bootPlatform = 0;
     uint8_t bootEmulation = kBootNoEmulation;
     std::string bootImage;   // the boot image's bytes
+    // Large files begin on 4 KiB boundaries of the image (iso/extent_alignment.h); only for a
+    // recorder that takes them as file runs.
+    bool alignLargeFiles = false;
 };
