@@ -303,12 +303,16 @@ class CdBurnerGuestTest(guest_vm.GuestTestCase):
         self.assertIn("Media Type: CD-ROM Writable Rewritable Blank \n", self.step("cancel-erase-info", 0).text())
         self.assertEqual(b"", self.disc("j"))
 
-    def test_a_test_write_leaves_the_disc_blank(self):
+    # The next two cases are self-checks of the emulation, not of quarrend: quarrend makes no test writes
+    # and sends no WRITE of its own; they prove that the drive the other cases run against keeps MMC's
+    # rules.
+
+    def test_emulator_self_check_a_test_write_leaves_the_disc_blank(self):
         self.step("dummy-burn", 0)
         self.assert_logged(8, r"test write done, disc unchanged")
         self.assertIn("Media Type: CD-ROM Writable Blank \n", self.step("dummy-info", 0).text())
 
-    def test_a_write_off_the_next_writable_address_is_refused(self):
+    def test_emulator_self_check_a_write_off_the_next_writable_address_is_refused(self):
         step = self.guest.step("nwa-check")
         self.assertNotEqual(0, step.status, step)
         self.assertIn("Invalid address for write", step.text() + step.stderr.decode())
