@@ -2,6 +2,8 @@
 
 #include <time.h>
 
+#include <cstdlib>
+#include <string>
 #include <vector>
 
 #include <windows.h>
@@ -10,17 +12,35 @@
 
 namespace {
 
+// Under a zone thirteen hours from UTC, a clock read in local time would be that far off: the time
+// told must be the one time() gives, to the second, read as UTC.
 TEST(SystemTime, ReadsTheClockInUtc) {
-    time_t before = time(nullptr);
+    const char* zone = getenv("TZ");
+    const std::string saved = zone ? zone : "";
+    setenv("TZ", "QRN-13", 1);
+    tzset();
+    const time_t before = time(nullptr);
     SYSTEMTIME now;
     GetSystemTime(&now);
-    struct tm parts;
-    gmtime_r(&before, &parts);
-    EXPECT_EQ(now.wYear, parts.tm_year + 1900);
-    EXPECT_GE(now.wMonth, 1);
-    EXPECT_LE(now.wMonth, 12);
+    const time_t after = time(nullptr);
+    if (zone)
+        setenv("TZ", saved.c_str(), 1);
+    else
+        unsetenv("TZ");
+    tzset();
+
+    struct tm parts = {};
+    parts.tm_year = now.wYear - 1900;
+    parts.tm_mon = now.wMonth - 1;
+    parts.tm_mday = now.wDay;
+    parts.tm_hour = now.wHour;
+    parts.tm_min = now.wMinute;
+    parts.tm_sec = now.wSecond;
+    const time_t told = timegm(&parts);
+    EXPECT_LE(before, told) << "hour " << now.wHour;
+    EXPECT_LE(told, after) << "hour " << now.wHour;
+    EXPECT_EQ(parts.tm_wday, now.wDayOfWeek);
     EXPECT_LE(now.wMilliseconds, 999);
-    EXPECT_EQ(now.wDayOfWeek == parts.tm_wday || now.wDay != parts.tm_mday, true);
 }
 
 TEST(SystemTime, AnswersTheOverrideUntilItIsRemoved) {
