@@ -21,16 +21,6 @@ namespace {
 
 constexpr size_t kBlock = 2048;
 
-std::string Pattern(size_t size, unsigned seed) {
-    std::string bytes(size, '\0');
-    uint32_t state = seed * 2654435761u + 1;
-    for (char& byte : bytes) {
-        state = state * 1103515245u + 12345u;
-        byte = static_cast<char>(state >> 23);
-    }
-    return bytes;
-}
-
 size_t BlocksFor(size_t size) { return (size + kBlock - 1) / kBlock; }
 
 // An image of plain bytes with runs at chosen blocks: each run's first block starts "RUN" and its
