@@ -6,7 +6,9 @@
 #   - the 635 MB tree (4 x 100 MB and 20,000 small files in 200 folders), image on tmpfs, and image on
 #     disk, where the peers are followed by `sync -d` of their image (quarrend makes its image durable
 #     itself) and the limit is `dd conv=fdatasync` of as many bytes as quarrend's image; after each,
-#     the same write with -verify, and what the verification added to it.
+#     the same write with -verify, and what the verification added to it; `tar cf` of the tree onto
+#     tmpfs; and the overlap: quarrend on disk over the larger of quarrend on tmpfs and dd (1.00 when
+#     the durable write runs entirely beside the generation).
 # Quarrend's times include its fixed 1 s of service pauses; a second column takes them out, and the
 # last column divides that by genisoimage's time. A peer run that passes PEER_LIMIT seconds is
 # stopped and shown as ">PEER_LIMIT". The load average is printed before and after: the figures mean
@@ -68,11 +70,16 @@ row() {  # work, then "seconds kib" for quarrend, genisoimage, xorriso
         "${g[0]}" "${g[1]}" "${x[0]}" "${x[1]}" "$(ratio "$own" "${g[0]}")"
 }
 
-# The write of `plain` again with -verify (both "seconds kib"): what reading back and comparing added.
+# The write of `plain` again with -verify (both "seconds kib"): what reading back and comparing added,
+# in seconds and against the write's own time (the goal: at most 100 %). The digests of what streams
+# to the recorder are kept only with -verify, so they are part of that figure and a run without
+# -verify pays nothing for them: the second cost figure.
 verify_row() {
     local work=$1 plain=($2) verified=($3)
     awk -v w="$work" -v p="${plain[0]}" -v v="${verified[0]}" -v m="${verified[1]}" -v s="$service_pause" 'BEGIN {
-        printf "%-44s %8s s, peak %s KiB: verifying took %.2f s, writing %.2f s\n", w, v, m, v - p, p - s }'
+        printf "%-44s %8s s, peak %s KiB: verifying took %.2f s, writing %.2f s: -verify adds %.0f %% of the write\n",
+            w, v, m, v - p, p - s, (p - s > 0 ? 100 * (v - p) / (p - s) : 0)
+        printf "%-44s digests kept only with -verify: +0 %% on a run without it\n", "" }'
 }
 
 echo "load before: $(cut -d' ' -f1-3 /proc/loadavg)"
@@ -119,6 +126,10 @@ g=$(measure genisoimage -quiet -J -joliet-long -r -o "$mem/peer.iso" "$tree")
 x=$(measure xorriso -as mkisofs -quiet -J -joliet-long -r -o "$mem/peer.iso" "$tree")
 row "635 MB tree, image on tmpfs" "$q" "$g" "$x"
 rm -f "$mem/peer.iso"
+q_mem=$(without_pause "${q% *}")
+t=$(measure tar cf "$mem/peer.tar" -C "$disk" tree)
+rm -f "$mem/peer.tar"
+awk -v t="${t% *}" -v q="$q_mem" 'BEGIN { printf "  tar cf of the tree onto tmpfs: %.2f s (quarrend -1 s: %.2f x tar)\n", t, (t > 0 ? q / t : 0) }'
 verify_row "  the same with -verify" "$q" "$(run_quarrend "$mem" 20004 -verify "$tree")"
 if [ -n "${NO_RUNS:-}" ]; then
     q=$(quarrend=$NO_RUNS run_quarrend "$mem" 20004 "$tree")
@@ -126,6 +137,7 @@ if [ -n "${NO_RUNS:-}" ]; then
 fi
 
 q=$(run_quarrend "$disk" 20004 "$tree")
+q_disk=$(without_pause "${q% *}")
 bytes=$(stat -c %s "$disk/out.iso")
 g=$(measure sh -c 'genisoimage -quiet -J -joliet-long -r -o "$1" "$2" && sync -d "$1"' sh "$disk/peer.iso" "$tree")
 rm -f "$disk/peer.iso"
@@ -139,5 +151,10 @@ if [ -n "${NO_RUNS:-}" ]; then
 fi
 d=$(measure dd if=/dev/zero of="$disk/limit.img" bs=1M count=$((bytes >> 20)) conv=fdatasync status=none)
 echo "limit on disk: dd conv=fdatasync of $((bytes >> 20)) MiB: ${d% *} s"
+# How far the durable write runs beside the generation: 1.00 when it costs no more than the slower
+# of the two alone.
+awk -v disk="$q_disk" -v mem="$q_mem" -v dd="${d% *}" 'BEGIN { limit = mem > dd ? mem : dd
+    printf "overlap: quarrend on disk %.2f s / max(quarrend on tmpfs %.2f s, dd %.2f s) = %.2f\n", disk, mem, dd,
+        (limit > 0 ? disk / limit : 0) }'
 rm -f "$disk/limit.img"
 echo "load after: $(cut -d' ' -f1-3 /proc/loadavg)"

@@ -6,10 +6,18 @@
 
 set(QUARREND_INCLUDE_ROOTS ${CMAKE_BINARY_DIR}/include_roots)
 
+# A relative include ("../drives/x.h") names a file by where it lies, not by an include root, so the
+# roots cannot refuse it; every folder a library is made from is therefore a room, and
+# quarrend_check_fence reads the rooms' files for relative includes that leave their room.
+function(quarrend_add_room dir)
+  set_property(GLOBAL APPEND PROPERTY QUARREND_ROOMS ${dir})
+endfunction()
+
 # Exports `dir` (relative to the source root) under its own path to whatever links `target`; with
 # HEADERS, only those files of `dir` are exported, not the folders beneath it.
 function(quarrend_export target dir)
   cmake_parse_arguments(EXPORT "" "" "HEADERS" ${ARGN})
+  quarrend_add_room(${dir})
   set(root ${QUARREND_INCLUDE_ROOTS}/${target})
   if(EXPORT_HEADERS)
     file(MAKE_DIRECTORY ${root}/${dir})
@@ -61,5 +69,56 @@ function(quarrend_check_listed dir)
       file(RELATIVE_PATH shown ${CMAKE_SOURCE_DIR} ${file})
       message(FATAL_ERROR "${shown} belongs to no library: list it in its room's CMakeLists.txt")
     endif()
+  endforeach()
+endfunction()
+
+# The room a file (relative to the source root) lies in: the deepest room folder that holds it;
+# "" when none does.
+function(quarrend_room_of file result)
+  get_property(rooms GLOBAL PROPERTY QUARREND_ROOMS)
+  set(best "")
+  foreach(room ${rooms})
+    string(LENGTH "${room}" length)
+    string(LENGTH "${best}" best_length)
+    if(file MATCHES "^${room}/" AND length GREATER best_length)
+      set(best ${room})
+    endif()
+  endforeach()
+  set(${result} "${best}" PARENT_SCOPE)
+endfunction()
+
+# Fails the configuration when a file of a room includes, by a path relative to itself, a file of
+# another room (or of no room), and says which room it may not reach.
+function(quarrend_check_fence)
+  get_property(rooms GLOBAL PROPERTY QUARREND_ROOMS)
+  list(REMOVE_DUPLICATES rooms)
+  set(files "")
+  foreach(room ${rooms})
+    file(GLOB_RECURSE found CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${room}/*.cpp ${CMAKE_SOURCE_DIR}/${room}/*.h)
+    list(APPEND files ${found})
+  endforeach()
+  list(REMOVE_DUPLICATES files)
+  foreach(file ${files})
+    file(STRINGS ${file} includes REGEX "^[ \t]*#[ \t]*include[ \t]*\"[^\"]*\\.\\./")
+    if(NOT includes)
+      continue()
+    endif()
+    file(RELATIVE_PATH shown ${CMAKE_SOURCE_DIR} ${file})
+    quarrend_room_of(${shown} own)
+    get_filename_component(folder ${file} DIRECTORY)
+    foreach(line ${includes})
+      string(REGEX REPLACE "^[^\"]*\"([^\"]*)\".*$" "\\1" included "${line}")
+      get_filename_component(target ${included} ABSOLUTE BASE_DIR ${folder})
+      file(RELATIVE_PATH target_shown ${CMAKE_SOURCE_DIR} ${target})
+      quarrend_room_of(${target_shown} reached)
+      if(NOT reached STREQUAL own)
+        if(reached STREQUAL "")
+          set(reached "(outside every room) ${target_shown}")
+        endif()
+        message(FATAL_ERROR "${shown} includes \"${included}\": the room ${own} may not reach the room "
+          "${reached} by a relative path; include a header of a library its room links, by its path "
+          "from the source root")
+      endif()
+    endforeach()
   endforeach()
 endfunction()

@@ -10,6 +10,7 @@
 #include "mastering/progress_events.h"
 #include "mastering/verification_request.h"
 #include "records/options.h"
+#include "records/run_state.h"
 #include "staging/stage_file_specs.h"
 
 namespace {

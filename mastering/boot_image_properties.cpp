@@ -3,6 +3,7 @@
 
 #include "mastering/boot_image.h"
 #include "mastering/disc_properties.h"
+#include "mastering/load_boot_image.h"
 #include "mastering/failure_reporting.h"
 #include "records/options.h"
 
@@ -74,7 +75,7 @@ void SetBootImageProperties(IJolietDiscMaster* joliet, const char* path) {
     IStream* stream = BootStreamOf(values[kBootImageIndex]);
     // An image that cannot boot has been named with its reason; the format would refuse the
     // request anyway, so the run ends here with the format's code for an unusable image.
-    if (stream && FAILED(LoadBootImage(path, stream, emulationType == kNoEmulation, FloppyOfEmulation(emulationType))))
+    if (stream && FAILED(LoadBootImage(path, stream, emulationType == kBootNoEmulation, FloppyOfEmulation(emulationType))))
         ExitOnFailure(IMAPI_E_INVALIDIMAGE);
     bag->WriteMultiple(kWrittenPropertyCount, specs, values, kFirstNewPropertyId);
     FreePropVariantArray(kBootPropertyCount, values);

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "mastering/disc_properties.h"
+#include "mastering/load_boot_image.h"
 #include "platform/diagnostics.h"
 
 namespace {

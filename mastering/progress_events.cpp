@@ -9,6 +9,7 @@
 
 #include "platform/console.h"
 #include "records/options.h"
+#include "records/run_state.h"
 
 namespace {
 

@@ -1,7 +1,8 @@
 #include "records/options.h"
 
+#include "records/run_state.h"
+
 ProgramOptions Options;
-ProgramRunState RunState;
 
 void ResetProgramState() {
     Options = ProgramOptions();

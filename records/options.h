@@ -1,7 +1,6 @@
-// The program-wide option record, filled once from the command line, and the run's two flags.
+// The program-wide option record, filled once from the command line.
 #pragma once
 
-#include <atomic>
 #include <string>
 #include <vector>
 
@@ -24,13 +23,7 @@ struct ProgramOptions {
     std::vector<std::string> fileSpecs;
 };
 
-struct ProgramRunState {
-    std::atomic<bool> cancelRequested{false};  // set by the console control handler thread
-    bool addFailed = false;                    // a file specification could not be found
-};
-
 extern ProgramOptions Options;
-extern ProgramRunState RunState;
 
-// Test seam: back to the state of a fresh process.
+// Test seam: the options and the run state (run_state.h) back to those of a fresh process.
 void ResetProgramState();

@@ -11,6 +11,7 @@
 #include "platform/console.h"
 #include "platform/diagnostics.h"
 #include "records/options.h"
+#include "records/run_state.h"
 #include "records/progress_line.h"
 #include "staging/selective_storage.h"
 

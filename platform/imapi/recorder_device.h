@@ -64,6 +64,9 @@ public:
     virtual void DiscardWritten() {}
     // Whether Write copies file runs itself; the image then leaves large files' bytes out.
     virtual bool CopiesFileRuns() const { return false; }
+    // Whether those copies can become shared extents of the files, where their bytes begin on 4 KiB
+    // boundaries of what Write makes; the image is then laid out so (iso/extent_alignment.h).
+    virtual bool SharesFileExtents() const { return false; }
     // Reads `count` blocks of 2048 bytes from block `first` of the disc as it was written: the image
     // file for an image recorder, the medium itself for a drive (never a cache of the system's).
     // On a failure, *blocksRead tells how many blocks came before the one that could not be read.

@@ -16,8 +16,7 @@
 
 struct EngineHarness {
     explicit EngineHarness(std::vector<std::shared_ptr<RecorderDevice>> devices) {
-        SetRecorderDeviceOverride([devices] { return devices; });
-        master = CDiscMaster::Create();
+        master = CDiscMaster::Create([devices] { return devices; });
         EXPECT_EQ(S_OK, master->Open());
         EXPECT_EQ(S_OK, master->SetActiveDiscMasterFormat(IID_IJolietDiscMaster, reinterpret_cast<void**>(&joliet)));
         IEnumDiscRecorders* recorders = nullptr;
@@ -31,7 +30,6 @@ struct EngineHarness {
         if (joliet) joliet->Release();
         if (recorder) recorder->Release();
         if (master) master->Release();
-        SetRecorderDeviceOverride(nullptr);
     }
 
     // Stages a storage, replacing what has the same name, and releases the caller's reference to it.

@@ -6,18 +6,18 @@
 #include "frontend/console_texts.h"
 #include "frontend/expected_texts.h"
 #include "platform/console.h"
-#include "platform/test_seams.h"
+#include "support/test_environment.h"
 #include "platform/version_resource.h"
 #include "support/temp_dir.h"
 
 namespace {
 
 std::string BannerFor(const std::string& moduleFile) {
-    SetModuleFileNameOverride(moduleFile);
+    TestEnvironment().SetExecutablePath(moduleFile);
     ConsoleCaptureBegin();
     PrintBanner();
     std::string text = ConsoleCaptureEnd();
-    SetModuleFileNameOverride("");
+    TestEnvironment().SetExecutablePath("");
     return text;
 }
 

@@ -7,6 +7,7 @@
 #include "frontend/command_line.h"
 #include "platform/console.h"
 #include "records/options.h"
+#include "support/test_environment.h"
 
 // The default label the run sequence writes before parsing.
 constexpr const char* kDateLabel = "20240229";

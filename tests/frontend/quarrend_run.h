@@ -12,7 +12,7 @@
 #include <windows.h>
 
 #include <platform/device_map.h>
-#include <platform/test_seams.h>
+#include "support/test_environment.h"
 
 #include "frontend/console_texts.h"
 #include "frontend/run_sequence.h"
@@ -40,8 +40,8 @@ inline ChildResult RunQuarrend(FakeImapi& fake, const std::vector<std::string>& 
         ResetProgramState();
         setenv("XDG_CONFIG_HOME", config.c_str(), 1);
         static const std::vector<std::string> noOpticalDrives;
-        SetOpticalDriveOverride(&noOpticalDrives);
-        SetSystemTimeOverride(FixTheDate);
+        TestEnvironment().SetOpticalDrives(&noOpticalDrives);
+        TestEnvironment().SetClock(FixTheDate);
         fake.Register();
         if (setup) setup();
         std::vector<std::string> words = {"quarrend"};

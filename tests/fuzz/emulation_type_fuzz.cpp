@@ -9,10 +9,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static ScratchFile image("boot.img");
     image.Write(data, size);
     BYTE type = DetectEmulationType(image.path().c_str());
-    if (type != kNoEmulation && type != kFloppy12Emulation && type != kFloppy144Emulation &&
-        type != kFloppy288Emulation)
+    if (type != kBootNoEmulation && type != kBoot12Floppy && type != kBoot144Floppy &&
+        type != kBoot288Floppy)
         abort();
     const bool floppy = size >= 26 && (data[25] == 0 && (data[24] == 15 || data[24] == 18 || data[24] == 36));
-    if (floppy != (type != kNoEmulation)) abort();
+    if (floppy != (type != kBootNoEmulation)) abort();
     return 0;
 }

@@ -11,7 +11,7 @@ order of DRIVES below; the host reads the written discs back with pycdlib and is
 The guest burns a blank CD-R and tries the written one again; quick-erases a written CD-RW and burns
 it at 4x, full-erases another; meets a write error, a refused BLANK and one that fails at its end, and
 a drive that stops answering mid-burn; cancels a quick erase with SIGINT; finds with -verify a block
-the drive stored changed; and checks the emulation itself where quarrend cannot reach it (a write
+the drive stored changed, in a file and in a path table, a directory and a volume descriptor; and checks the emulation itself where quarrend cannot reach it (a write
 off the next writable address, a test write, a drive without SAO)."""
 
 import hashlib
@@ -51,6 +51,41 @@ DRIVES = [
     ("l", "medium=cdr,corrupt_at=%d" % CORRUPT_BLOCK, "blank"),
     ("m", "medium=cdrw,hang_at=100,hang_seconds=15", "blank"),
 ]
+
+# Drives that store one structure of the disc changed (its block's first byte), found by laying the
+# same disc out on the host first: (letter, where, what -verify must call it).
+STRUCTURE_DRIVES = [
+    ("n", "iso9660-l-path-table", "the L path table of the ISO 9660 tree"),
+    ("o", "joliet-root", "the directory of / in the Joliet tree"),
+    ("p", "primary-descriptor", "the primary volume descriptor"),
+]
+
+
+def little32(data, at):
+    return int.from_bytes(data[at:at + 4], "little")
+
+
+def structure_blocks(work, staging):
+    """The blocks of the structures above on the disc that the corrupting burns write, laid out on the
+    host by quarrend itself (an image recorder lays out the same tree the same way)."""
+    config = os.path.join(work, "host-config")
+    os.makedirs(os.path.join(config, "quarrend", "dosdevices"))
+    image = os.path.join(work, "layout.iso")
+    os.symlink(image, os.path.join(config, "quarrend", "dosdevices", "x:"))
+    names = sorted(os.listdir(staging))
+    subprocess.run([QUARREND, "-r:x", "-l:CORRUPT"] + [os.path.join(staging, name) for name in names], check=True,
+                   env=dict(os.environ, XDG_CONFIG_HOME=config), stdout=subprocess.DEVNULL)
+    with open(image, "rb") as f:
+        disc = f.read()
+    primary = disc[16 * 2048:17 * 2048]
+    joliet = next(disc[block * 2048:(block + 1) * 2048] for block in range(17, 32) if disc[block * 2048] == 2)
+    joliet_table = little32(joliet, 140) * 2048
+    return {
+        "iso9660-l-path-table": little32(primary, 140),
+        "joliet-root": little32(disc, joliet_table + 2),
+        "primary-descriptor": 16,
+    }
+
 
 STEPS = r"""
 step cdr-info-blank quarrend -info -r:d
@@ -100,6 +135,9 @@ step dummy-burn xorriso -as cdrecord -v dev=/dev/sr7 -dummy -tao /image.iso
 step dummy-info quarrend -info -r:k
 step tao-burn quarrend -v -r:k -l:TAODISC /staging/*
 step corrupting-burn quarrend -v -verify -r:l -l:CORRUPT /staging/*
+step corrupt-structure-n quarrend -verify -r:n -l:CORRUPT /staging/*
+step corrupt-structure-o quarrend -verify -r:o -l:CORRUPT /staging/*
+step corrupt-structure-p quarrend -verify -r:p -l:CORRUPT /staging/*
 """
 
 
@@ -123,8 +161,11 @@ class CdBurnerGuestTest(guest_vm.GuestTestCase):
         cls.written = os.path.join(work, "written.iso")
         subprocess.run(["xorriso", "-as", "mkisofs", "-quiet", "-J", "-V", "OLDDISC", "-o", cls.written, old],
                        check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        cls.structure_blocks = structure_blocks(work, cls.staging)
+        drives = DRIVES + [(letter, "medium=cdr,corrupt_at=%d" % cls.structure_blocks[where], "blank")
+                           for letter, where, _ in STRUCTURE_DRIVES]
         cls.discs = {}
-        for letter, _, state in DRIVES:
+        for letter, _, state in drives:
             disc = os.path.join(work, letter + ".img")
             if state == "written":
                 shutil.copy(cls.written, disc)
@@ -142,13 +183,13 @@ class CdBurnerGuestTest(guest_vm.GuestTestCase):
         shutil.copy(cls.written, os.path.join(initramfs.root, "image.iso"))
         initramfs.load_modules("virtio_ring", "virtio", "virtio_pci_modern_dev", "virtio_pci_legacy_dev",
                                "virtio_pci", "scsi_common", "scsi_mod", "virtio_scsi", "cdrom", "sr_mod", "sg")
-        initramfs.wait_for(*["/dev/sr%d" % index for index in range(len(DRIVES))])
+        initramfs.wait_for(*["/dev/sr%d" % index for index in range(len(drives))])
         image = initramfs.pack(STEPS)
 
-        target = Tgtd(work, [cls.discs[letter] for letter, _, _ in DRIVES],
-                      params=[params for _, params, _ in DRIVES], program=tgtd)
+        target = Tgtd(work, [cls.discs[letter] for letter, _, _ in drives],
+                      params=[params for _, params, _ in drives], program=tgtd)
         try:
-            cls.guest = guest_vm.boot(system, image, target.qemu_devices(), timeout=600,
+            cls.guest = guest_vm.boot(system, image, target.qemu_devices(), timeout=780,
                                       log_path=os.path.join(work, "console.log"))
         finally:
             target.stop()
@@ -262,12 +303,16 @@ class CdBurnerGuestTest(guest_vm.GuestTestCase):
         self.assertIn("Media Type: CD-ROM Writable Rewritable Blank \n", self.step("cancel-erase-info", 0).text())
         self.assertEqual(b"", self.disc("j"))
 
-    def test_a_test_write_leaves_the_disc_blank(self):
+    # The next two cases are self-checks of the emulation, not of quarrend: quarrend makes no test writes
+    # and sends no WRITE of its own; they prove that the drive the other cases run against keeps MMC's
+    # rules.
+
+    def test_emulator_self_check_a_test_write_leaves_the_disc_blank(self):
         self.step("dummy-burn", 0)
         self.assert_logged(8, r"test write done, disc unchanged")
         self.assertIn("Media Type: CD-ROM Writable Blank \n", self.step("dummy-info", 0).text())
 
-    def test_a_write_off_the_next_writable_address_is_refused(self):
+    def test_emulator_self_check_a_write_off_the_next_writable_address_is_refused(self):
         step = self.guest.step("nwa-check")
         self.assertNotEqual(0, step.status, step)
         self.assertIn("Invalid address for write", step.text() + step.stderr.decode())
@@ -294,6 +339,18 @@ class CdBurnerGuestTest(guest_vm.GuestTestCase):
         for name in self.files:
             if name != "data.bin":
                 self.assertNotIn(os.path.basename(name).encode(), step.stderr, name)
+
+    def test_a_structure_the_drive_stored_changed_is_named_by_verify(self):
+        # A path table, a directory and a volume descriptor: blocks libisofs's reader may never look
+        # at, found by comparing the whole track with what was sent, and named as what they hold.
+        for letter, where, named in STRUCTURE_DRIVES:
+            with self.subTest(structure=named):
+                step = self.step("corrupt-structure-" + letter, 64)
+                block = self.structure_blocks[where]
+                self.assertIn(("block %d of the disc differs from what was recorded: %s\n" % (block, named)).encode(),
+                              step.stderr)
+                self.assertIn("The disc was written, but reading it back found it different from the staged files.",
+                              step.text())
 
     def test_a_burn_in_tao_on_a_drive_without_sao_reads_back_on_the_host(self):
         self.assertIn("Done. Status: 00000000\n", self.step("tao-burn", 0).text())

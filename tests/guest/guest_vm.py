@@ -174,20 +174,24 @@ echo "@@finished $(cut -d' ' -f1 /proc/uptime)"
 sync; poweroff -f
 """
 
-# `step NAME COMMAND...` runs one command (a program or a shell function) and reports it.
+# `step NAME COMMAND...` runs one command (a program or a shell function) and reports it, with the
+# seconds it took.
 STEP_PRELUDE = r"""step() {
   name=$1; shift
+  started=$(cut -d' ' -f1 /proc/uptime)
   "$@" >/tmp/step.out 2>/tmp/step.err </dev/null; rc=$?
-  echo "@@step $name $rc"; echo "@@stdout"; base64 /tmp/step.out; echo "@@stderr"; base64 /tmp/step.err
+  took=$(echo "$(cut -d' ' -f1 /proc/uptime) $started" | awk '{printf "%.1f", $1-$2}')
+  echo "@@step $name $rc $took"; echo "@@stdout"; base64 /tmp/step.out; echo "@@stderr"; base64 /tmp/step.err
   echo "@@end"
 }
 """
 
 
 class Step:
-    def __init__(self, name, status):
+    def __init__(self, name, status, seconds=0.0):
         self.name = name
         self.status = status
+        self.seconds = seconds
         self.stdout = b""
         self.stderr = b""
 
@@ -221,8 +225,8 @@ class GuestRun:
                     setattr(current, part, base64.b64decode("".join(chunks)))
                 chunks = []
                 if word == "step":
-                    name, status = rest.split()
-                    current, part = Step(name, int(status)), None
+                    name, status, seconds = (rest.split() + ["0"])[:3]
+                    current, part = Step(name, int(status), float(seconds)), None
                     self.steps[name] = current
                 elif word in ("stdout", "stderr"):
                     part = word
@@ -236,8 +240,10 @@ class GuestRun:
                 chunks.append(line)  # kernel messages in between are not base64
 
     def timings(self):
-        return "guest: ready after %.1f s, steps done after %.1f s, qemu ran %.1f s" % (
-            self.ready, self.finished, self.seconds)
+        slowest = sorted(self.steps.values(), key=lambda step: -step.seconds)[:5]
+        return "guest: ready after %.1f s, steps done after %.1f s, qemu ran %.1f s; slowest steps: %s" % (
+            self.ready, self.finished, self.seconds,
+            ", ".join("%s %.1f s" % (step.name, step.seconds) for step in slowest))
 
     def step(self, name):
         if name not in self.steps:

@@ -10,10 +10,12 @@
 
 #include "mastering/boot_image.h"
 #include "mastering/disc_properties.h"
+#include "mastering/load_boot_image.h"
 #include "records/options.h"
 #include "support/child_process.h"
 #include "support/fake_imapi.h"
 #include "support/temp_dir.h"
+#include "support/test_environment.h"
 
 namespace {
 
@@ -286,12 +288,12 @@ TEST(LoadBootImageTest, WritesFromTheStreamsStartOverWhatWasThere) {
 
 TEST(EmulationTypeTest, ReadsTheWordAtOffset24) {
     TempDir dir;
-    EXPECT_EQ(kFloppy144Emulation, DetectEmulationType(dir.WriteFile("a", MakeImage(26, 18)).c_str()));
-    EXPECT_EQ(kFloppy12Emulation, DetectEmulationType(dir.WriteFile("b", MakeImage(26, 15)).c_str()));
-    EXPECT_EQ(kFloppy288Emulation, DetectEmulationType(dir.WriteFile("e", MakeImage(26, 36)).c_str()));
-    EXPECT_EQ(kNoEmulation, DetectEmulationType(dir.WriteFile("c", MakeImage(26, 18 << 8)).c_str()));
-    EXPECT_EQ(kNoEmulation, DetectEmulationType(dir.WriteFile("d", MakeImage(25, 18)).c_str()));
-    EXPECT_EQ(kNoEmulation, DetectEmulationType((dir.path() + "/none").c_str()));
+    EXPECT_EQ(kBoot144Floppy, DetectEmulationType(dir.WriteFile("a", MakeImage(26, 18)).c_str()));
+    EXPECT_EQ(kBoot12Floppy, DetectEmulationType(dir.WriteFile("b", MakeImage(26, 15)).c_str()));
+    EXPECT_EQ(kBoot288Floppy, DetectEmulationType(dir.WriteFile("e", MakeImage(26, 36)).c_str()));
+    EXPECT_EQ(kBootNoEmulation, DetectEmulationType(dir.WriteFile("c", MakeImage(26, 18 << 8)).c_str()));
+    EXPECT_EQ(kBootNoEmulation, DetectEmulationType(dir.WriteFile("d", MakeImage(25, 18)).c_str()));
+    EXPECT_EQ(kBootNoEmulation, DetectEmulationType((dir.path() + "/none").c_str()));
 }
 
 // ---- Failures that end the run ------------------------------------------------------------------------

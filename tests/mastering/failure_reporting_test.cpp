@@ -13,6 +13,7 @@
 #include "support/child_process.h"
 #include "support/file_contents.h"
 #include "support/temp_dir.h"
+#include "support/test_environment.h"
 
 namespace {
 

@@ -9,7 +9,9 @@
 #include "mastering/progress_events.h"
 #include "platform/console.h"
 #include "records/options.h"
+#include "records/run_state.h"
 #include "support/child_process.h"
+#include "support/test_environment.h"
 
 namespace {
 

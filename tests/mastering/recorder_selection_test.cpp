@@ -13,6 +13,7 @@
 #include "platform/device_map.h"
 #include "records/options.h"
 #include "support/temp_dir.h"
+#include "support/test_environment.h"
 
 using selection_fakes::Enumerator;
 using selection_fakes::Recorder;
@@ -29,13 +30,13 @@ protected:
         if (saved) savedConfig_.reset(new std::string(saved));
         setenv("XDG_CONFIG_HOME", config_.path().c_str(), 1);
         std::vector<std::string> none;
-        SetOpticalDriveOverride(&none);
+        TestEnvironment().SetOpticalDrives(&none);
         ResetProgramState();
         ConsoleCaptureBegin();
     }
     void TearDown() override {
         ConsoleCaptureEnd();
-        SetOpticalDriveOverride(nullptr);
+        TestEnvironment().SetOpticalDrives(nullptr);
         if (savedConfig_) setenv("XDG_CONFIG_HOME", savedConfig_->c_str(), 1);
         else unsetenv("XDG_CONFIG_HOME");
     }

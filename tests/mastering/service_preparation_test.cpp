@@ -8,7 +8,7 @@
 #include "mastering/service_preparation.h"
 #include "platform/console.h"
 #include "platform/service_table.h"
-#include "platform/test_seams.h"
+#include "support/test_environment.h"
 #include "records/options.h"
 #include "support/scripted_service.h"
 
@@ -51,7 +51,7 @@ protected:
     void TearDown() override {
         UnregisterService("IMAPISERVICE");
         SetServiceManagerRefusal(ERROR_SUCCESS);
-        SetSleepOverride(nullptr);
+        TestEnvironment().SetPause(nullptr);
         ResetProgramState();
     }
 
@@ -68,7 +68,7 @@ protected:
             UnregisterService("IMAPISERVICE");
         }
         Preparation run;
-        SetSleepOverride([&run](DWORD milliseconds) { run.pauses.push_back(milliseconds); });
+        TestEnvironment().SetPause([&run](DWORD milliseconds) { run.pauses.push_back(milliseconds); });
         ConsoleCaptureBegin();
         run.result = PrepareImapiService(&run.outcome);
         run.output = ConsoleCaptureEnd();

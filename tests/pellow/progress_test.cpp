@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/console.h"
+#include "support/test_environment.h"
 
 TEST(ProgressPercent, RoundsDownAndKeepsLargeMediaRight) {
     struct Case {

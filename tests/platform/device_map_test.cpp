@@ -13,6 +13,7 @@
 #include "platform/device_map.h"
 #include "platform/diagnostics.h"
 #include "support/temp_dir.h"
+#include "support/test_environment.h"
 
 namespace {
 
@@ -41,12 +42,12 @@ protected:
     void SetUp() override {
         setenv("XDG_CONFIG_HOME", config_.path().c_str(), 1);
         std::vector<std::string> optical = {"/dev/sr0", "/dev/sr1"};
-        SetOpticalDriveOverride(&optical);
+        TestEnvironment().SetOpticalDrives(&optical);
         DiagnosticsCaptureBegin();
     }
     void TearDown() override {
         DiagnosticsCaptureEnd();
-        SetOpticalDriveOverride(nullptr);
+        TestEnvironment().SetOpticalDrives(nullptr);
     }
 
     std::string Folder() const { return config_.path() + "/quarrend/dosdevices"; }
@@ -78,11 +79,11 @@ TEST_F(DeviceMapTest, AutomaticLettersWithoutAMapFolder) {
 TEST_F(DeviceMapTest, OpticalDrivesTakeLettersFromDOnUntilZ) {
     std::vector<std::string> many;
     for (int i = 0; i < 30; ++i) many.push_back("/dev/sr" + std::to_string(i));
-    SetOpticalDriveOverride(&many);
+    TestEnvironment().SetOpticalDrives(&many);
     EXPECT_EQ(Target('D'), "/dev/sr0");
     EXPECT_EQ(Target('Z'), "/dev/sr22");
     std::vector<std::string> none;
-    SetOpticalDriveOverride(&none);
+    TestEnvironment().SetOpticalDrives(&none);
     EXPECT_EQ(Target('D'), "<unmapped>");
 }
 
@@ -180,7 +181,7 @@ TEST_F(DeviceMapTest, QueryDosDeviceRefusesUnmappedAndMalformedNames) {
 
 TEST_F(DeviceMapTest, QueryDosDeviceWithoutANameListsTheDrives) {
     std::vector<std::string> none;
-    SetOpticalDriveOverride(&none);
+    TestEnvironment().SetOpticalDrives(&none);
     Link("z:", "/dev/null");
     char buffer[64];
     DWORD count = QueryDosDeviceA(nullptr, buffer, sizeof buffer);

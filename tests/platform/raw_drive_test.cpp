@@ -11,6 +11,7 @@
 #include "platform/diagnostics.h"
 #include "support/loop_device.h"
 #include "support/temp_device_map.h"
+#include "support/test_environment.h"
 
 namespace {
 

@@ -13,6 +13,7 @@
 #include "platform/posix/devices/usb_floppies.h"
 #include "support/temp_device_map.h"
 #include "support/temp_dir.h"
+#include "support/test_environment.h"
 
 namespace {
 
@@ -114,9 +115,9 @@ class UsbFloppyLettersTest : public ::testing::Test {
 protected:
     void Use(const FakeSystem& system) {
         std::string sys = system.sys(), dev = system.dev();
-        SetSystemFoldersOverride(&sys, &dev);
+        TestEnvironment().SetSystemFolders(&sys, &dev);
     }
-    void TearDown() override { SetSystemFoldersOverride(nullptr, nullptr); }
+    void TearDown() override { TestEnvironment().SetSystemFolders(nullptr, nullptr); }
     std::string Target(char letter) {
         std::string target;
         return ResolveDriveLetter(letter, &target) ? target : "<unmapped>";

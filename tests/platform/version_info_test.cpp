@@ -5,7 +5,7 @@
 
 #include <windows.h>
 
-#include "platform/test_seams.h"
+#include "support/test_environment.h"
 #include "platform/version_resource.h"
 #include "support/temp_dir.h"
 
@@ -96,14 +96,14 @@ TEST(ModuleFileName, NamesTheRunningExecutableOrTheOverride) {
     DWORD length = GetModuleFileNameA(nullptr, path, MAX_PATH);
     ASSERT_GT(length, 0u);
     EXPECT_EQ(std::string(path).find("platform_tests"), std::string(path).size() - 14);
-    SetModuleFileNameOverride("/some/where/quarrend");
+    TestEnvironment().SetExecutablePath("/some/where/quarrend");
     EXPECT_EQ(GetModuleFileNameA(nullptr, path, MAX_PATH), 20u);
     EXPECT_STREQ(path, "/some/where/quarrend");
     char small[8];
     EXPECT_EQ(GetModuleFileNameA(nullptr, small, sizeof small), 0u);  // never a cut-down name
     EXPECT_EQ(GetLastError(), ERROR_INSUFFICIENT_BUFFER);
     EXPECT_STREQ(small, "");
-    SetModuleFileNameOverride("");
+    TestEnvironment().SetExecutablePath("");
 }
 
 }  // namespace

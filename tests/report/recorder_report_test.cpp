@@ -9,6 +9,7 @@
 #include "report/media_words.h"
 #include "report/recorder_report.h"
 #include "support/fake_imapi.h"
+#include "support/test_environment.h"
 
 namespace {
 

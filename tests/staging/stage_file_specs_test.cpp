@@ -9,10 +9,12 @@
 #include "platform/console.h"
 #include "platform/diagnostics.h"
 #include "records/options.h"
+#include "records/run_state.h"
 #include "staging/stage_file_specs.h"
 #include "support/child_process.h"
 #include "support/temp_dir.h"
 #include "walking_joliet.h"
+#include "support/test_environment.h"
 
 namespace {
 

@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "platform/runtime_exit.h"
+#include "support/test_environment.h"
 
 namespace {
 
@@ -59,7 +60,7 @@ ChildResult RunInChild(const std::function<int()>& body) {
         close(err[0]);
         close(whole[0]);
         int statusFd = whole[1];
-        SetRuntimeExitObserver([statusFd](int status) {
+        TestEnvironment().SetExitObserver([statusFd](int status) {
             ssize_t ignored = write(statusFd, &status, sizeof status);
             (void)ignored;
         });

@@ -2,7 +2,7 @@
 
 #include <windows.h>
 
-#include <platform/test_seams.h>
+#include "support/test_environment.h"
 
 #include "support/scripted_service.h"
 
@@ -255,5 +255,5 @@ void FakeImapi::Register() {
     factory_ = new FakeFactory(this);
     CoRegisterClassObject(CLSID_MSDiscMasterObj, factory_, CLSCTX_INPROC_SERVER, REGCLS_MULTIPLEUSE, &cookie_);
     service = RegisterScriptedService();
-    SetSleepOverride([](DWORD) {});
+    TestEnvironment().SetPause([](DWORD) {});
 }

@@ -1,5 +1,7 @@
 #include "support/file_contents.h"
 
+#include <cstdint>
+
 #include <dirent.h>
 #include <sys/stat.h>
 
@@ -29,4 +31,14 @@ std::vector<std::string> FolderEntries(const std::string& folder) {
     if (dir) closedir(dir);
     std::sort(names.begin(), names.end());
     return names;
+}
+
+std::string Pattern(size_t size, unsigned seed) {
+    std::string bytes(size, '\0');
+    uint32_t state = seed * 2654435761u + 1;
+    for (char& byte : bytes) {
+        state = state * 1103515245u + 12345u;
+        byte = static_cast<char>(state >> 23);
+    }
+    return bytes;
 }

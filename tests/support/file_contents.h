@@ -11,5 +11,8 @@ std::string ReadWholeFile(const std::string& path);
 // Whether anything (a link included, even a dangling one) is at the path.
 bool PathExists(const std::string& path);
 
+// `size` bytes that look random, the same for the same seed and different for another.
+std::string Pattern(size_t size, unsigned seed);
+
 // Every name in the folder, hidden ones included ("." and ".." not), sorted.
 std::vector<std::string> FolderEntries(const std::string& folder);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/device_map.h"
+#include "support/test_environment.h"
 
 TempDeviceMap::TempDeviceMap() {
     const char* current = getenv("XDG_CONFIG_HOME");
@@ -16,11 +17,11 @@ TempDeviceMap::TempDeviceMap() {
     config_.MakeDir("quarrend/dosdevices");
     setenv("XDG_CONFIG_HOME", config_.path().c_str(), 1);
     std::vector<std::string> none;
-    SetOpticalDriveOverride(&none);
+    TestEnvironment().SetOpticalDrives(&none);
 }
 
 TempDeviceMap::~TempDeviceMap() {
-    SetOpticalDriveOverride(nullptr);
+    TestEnvironment().SetOpticalDrives(nullptr);
     if (hadConfigHome_)
         setenv("XDG_CONFIG_HOME", savedConfigHome_.c_str(), 1);
     else

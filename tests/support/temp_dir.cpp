@@ -8,9 +8,10 @@
 #include <fstream>
 #include <stdexcept>
 
-TempDir::TempDir() {
-    const char* base = getenv("TMPDIR");
-    std::string pattern = std::string(base && *base ? base : "/tmp") + "/quarrend-test-XXXXXX";
+TempDir::TempDir(const std::string& base) {
+    const char* temporary = getenv("TMPDIR");
+    std::string folder = !base.empty() ? base : temporary && *temporary ? temporary : "/tmp";
+    std::string pattern = folder + "/quarrend-test-XXXXXX";
     if (mkdtemp(&pattern[0]) == nullptr) throw std::runtime_error("mkdtemp failed");
     path_ = pattern;
 }

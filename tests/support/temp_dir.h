@@ -5,7 +5,8 @@
 
 class TempDir {
 public:
-    TempDir();
+    // In TMPDIR (or /tmp), or in `base` when one is given.
+    explicit TempDir(const std::string& base = std::string());
     ~TempDir();
     TempDir(const TempDir&) = delete;
     TempDir& operator=(const TempDir&) = delete;

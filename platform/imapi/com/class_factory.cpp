@@ -13,7 +13,7 @@ HRESULT CDiscMasterFactory::CreateInstance(IUnknown* outer, REFIID iid, void** o
     if (!object) return E_POINTER;
     *object = nullptr;
     if (outer) return CLASS_E_NOAGGREGATION;
-    CDiscMaster* master = CDiscMaster::Create();
+    CDiscMaster* master = CDiscMaster::Create(ListRecorderDevices);
     HRESULT hr = master->QueryInterface(iid, object);
     master->Release();
     return hr;

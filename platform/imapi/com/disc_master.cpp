@@ -5,13 +5,14 @@
 #include "platform/imapi/com/recorder_enumerator.h"
 #include "platform/imapi/com/recorder_list.h"
 
-CDiscMaster* CDiscMaster::Create() {
-    CDiscMaster* master = new CDiscMaster();
+CDiscMaster* CDiscMaster::Create(RecorderLister recorders) {
+    CDiscMaster* master = new CDiscMaster(std::move(recorders));
     master->AddRef();
     return master;
 }
 
-CDiscMaster::CDiscMaster() : session_(std::make_shared<MasteringSession>()) {}
+CDiscMaster::CDiscMaster(RecorderLister recorders)
+    : recorders_(std::move(recorders)), session_(std::make_shared<MasteringSession>()) {}
 
 CDiscMaster::~CDiscMaster() {
     if (joliet_) joliet_->Release();
@@ -47,7 +48,7 @@ HRESULT CDiscMaster::EnumDiscRecorders(IEnumDiscRecorders** recorders) {
     *recorders = nullptr;
     if (!session_->opened) return IMAPI_E_NOTOPENED;
     std::vector<CDiscRecorder*> objects;
-    for (auto& device : ListRecorderDevices()) objects.push_back(CDiscRecorder::Create(device));
+    for (auto& device : recorders_()) objects.push_back(CDiscRecorder::Create(device));
     *recorders = CEnumDiscRecorders::Create(std::move(objects));
     return S_OK;
 }

@@ -9,12 +9,13 @@
 #include "platform/disc_verification.h"
 #include "platform/imapi/com/joliet_format.h"
 #include "platform/imapi/com/mastering_session.h"
+#include "platform/imapi/com/recorder_list.h"
 
 class CDiscMaster : public ComObject<ComInterface<IDiscMaster, IID_IDiscMaster>,
                                      ComInterface<IDiscVerification, IID_IDiscVerification>> {
 public:
-    // A new disc master with one reference.
-    static CDiscMaster* Create();
+    // A new disc master with one reference, which enumerates the recorders `recorders` lists.
+    static CDiscMaster* Create(RecorderLister recorders);
 
     HRESULT Open() override;
     HRESULT EnumDiscMasterFormats(IEnumDiscMasterFormats**) override { return E_NOTIMPL; }
@@ -33,9 +34,10 @@ public:
     HRESULT SetVerifyAfterRecording(boolean verify) override;
 
 private:
-    CDiscMaster();
+    explicit CDiscMaster(RecorderLister recorders);
     virtual ~CDiscMaster();
 
+    RecorderLister recorders_;
     std::shared_ptr<MasteringSession> session_;
     CJolietDiscMaster* joliet_ = nullptr;  // one reference, made on first activation
 };

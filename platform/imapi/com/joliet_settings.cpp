@@ -73,7 +73,8 @@ IStream* ReadBootStream(IPropertyStorage* bag) {
 
 HRESULT CheckBootImage(const DiscLayout& layout) {
     if (!layout.bootable) return S_OK;
-    if (layout.bootEmulation > kBoot288Floppy) {
+    const FloppyKind* emulated = FloppyOfEmulation(layout.bootEmulation);
+    if (layout.bootEmulation != kBootNoEmulation && !emulated) {
         ReportDiagnostic("boot image", "emulation type " + std::to_string(layout.bootEmulation) + " is not supported");
         return IMAPI_E_INVALIDIMAGE;
     }
@@ -81,7 +82,7 @@ HRESULT CheckBootImage(const DiscLayout& layout) {
         ReportDiagnostic("boot image", "the boot image is empty");
         return IMAPI_E_INVALIDIMAGE;
     }
-    uint64_t floppy = FloppyImageSize(layout.bootEmulation);
+    const uint64_t floppy = emulated ? emulated->imageBytes : 0;
     if (floppy && layout.bootImage.size() != floppy) {
         ReportDiagnostic("boot image", "an image of " + std::to_string(layout.bootImage.size()) +
                                            " bytes is not a floppy of emulation type " +

@@ -3,14 +3,10 @@
 #include <unistd.h>
 
 #include <cctype>
-#include <mutex>
 
 #include "platform/device_map.h"
 
 namespace {
-
-std::mutex overrideMutex;
-std::function<RecorderDevices()> deviceOverride;
 
 bool EndsWithIso(const std::string& target) {
     if (target.size() < 4) return false;
@@ -30,10 +26,6 @@ std::string DefaultImageRecorderPath() {
 }
 
 RecorderDevices ListRecorderDevices() {
-    {
-        std::lock_guard<std::mutex> lock(overrideMutex);
-        if (deviceOverride) return deviceOverride();
-    }
     RecorderDevices devices;
     for (auto& drive : ScanOpticalDrives()) devices.push_back(std::move(drive));
     bool anyImage = false;
@@ -44,9 +36,4 @@ RecorderDevices ListRecorderDevices() {
     }
     if (!anyImage) devices.push_back(MakeImageRecorder(DefaultImageRecorderPath()));
     return devices;
-}
-
-void SetRecorderDeviceOverride(std::function<RecorderDevices()> lister) {
-    std::lock_guard<std::mutex> lock(overrideMutex);
-    deviceOverride = std::move(lister);
 }

@@ -12,10 +12,11 @@
 
 using RecorderDevices = std::vector<std::shared_ptr<RecorderDevice>>;
 
+// The system's recorders, asked afresh; what the engine registered for the program lists with.
 RecorderDevices ListRecorderDevices();
+
+// Where a disc master finds its recorders: the system's in the program, a chosen list in tests.
+using RecorderLister = std::function<RecorderDevices()>;
 
 // The path of the default image recorder (absolute).
 std::string DefaultImageRecorderPath();
-
-// Test seam: the engine asks this function instead of the system (nullptr restores the system).
-void SetRecorderDeviceOverride(std::function<RecorderDevices()> lister);

@@ -84,8 +84,10 @@ HRESULT WriteImage(MasteringSession& session, RecorderDevice& device, bool simul
     // that changed.
     std::unique_ptr<FileRunLedger> ledger;
     if (!simulate && device.CopiesFileRuns()) ledger.reset(new FileRunLedger());
+    DiscLayout layout = session.joliet.layout();
+    layout.alignLargeFiles = ledger && device.SharesFileExtents();
     std::unique_ptr<GeneratedImage> source;
-    HRESULT hr = StartImage(session.staged, session.joliet.layout(), ledger.get(), &source);
+    HRESULT hr = StartImage(session.staged, layout, ledger.get(), &source);
     if (SUCCEEDED(hr)) {
         WriteProgress report = [&progress](int64_t done, int64_t total) { return progress.Report(done, total); };
         if (simulate) {

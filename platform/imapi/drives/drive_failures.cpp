@@ -60,8 +60,12 @@ ErasePlan PlanErase(const MediumFacts& facts, bool erasable, bool full) {
     if (LacksMedium(facts) || Unsettled(facts)) return {EraseMethod::kRefuse, IMAPI_E_MEDIUM_NOTPRESENT};
     if (facts.status == burn::BURN_DISC_UNSUITABLE) return {EraseMethod::kRefuse, IMAPI_E_MEDIUM_INVALIDTYPE};
     ProfileKind kind = KindOfProfile(facts.profile);
+    // An unformatted disc is made usable, and a full erase formats the disc anew: the drive then
+    // rewrites the whole of it. Media that are not formatted have their start overwritten.
+    if (facts.format == FormatState::kUnformatted || (full && FormattedBeforeUse(facts.profile)))
+        return {EraseMethod::kFormat, S_OK};
     if (kind == ProfileKind::kOverwritable) return {EraseMethod::kZeroFill, S_OK};
-    bool blank = facts.status == burn::BURN_DISC_BLANK;
+    bool blank = IsBlank(facts);
     if (kind == ProfileKind::kErasable) {
         // A quick erase of a blank disc has nothing to do; a full one still wipes what an earlier
         // quick erase left in the data area.
@@ -77,8 +81,9 @@ HRESULT WriteRefusal(const MediumFacts& facts, uint64_t imageBytes) {
     ProfileKind kind = KindOfProfile(facts.profile);
     if (kind == ProfileKind::kReadOnly || facts.status == burn::BURN_DISC_UNSUITABLE)
         return IMAPI_E_MEDIUM_INVALIDTYPE;
-    // The image starts at block 0 and closes the disc: only a blank medium takes it.
-    if (facts.status != burn::BURN_DISC_BLANK) return IMAPI_E_DISCFULL;
+    // The image starts at block 0 and closes the disc: only a blank medium takes it. An unformatted
+    // one is formatted first.
+    if (!IsBlank(facts)) return IMAPI_E_DISCFULL;
     if (imageBytes == 0) return IMAPI_E_INVALIDIMAGE;
     if (facts.availableBytes < 0 || imageBytes > static_cast<uint64_t>(facts.availableBytes))
         return IMAPI_E_DISCFULL;

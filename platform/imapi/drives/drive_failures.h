@@ -21,7 +21,8 @@ enum class EraseMethod {
     kRefuse,    // `refusal` says why
     kNothing,   // already blank and a quick erase was asked
     kBlank,     // burn_disc_erase, fast or full
-    kZeroFill,  // overwritable media: overwrite the start (quick) or everything (full) with zeros
+    kZeroFill,  // overwritable media, quick: overwrite the start with zeros
+    kFormat,    // DVD+RW, BD-RE: format (again), then overwrite the start with zeros
 };
 
 struct ErasePlan {

@@ -29,7 +29,10 @@ public:
 private:
     // Each called with the slot's mutex held and the drive grabbed.
     HRESULT BlankDisc(bool full);
-    HRESULT ZeroFill(const MediumFacts& facts, bool full);
+    HRESULT ZeroStart();
+    // Formats a DVD+RW or BD-RE; `again` also when it is formatted already. `announce` reports the
+    // progress, for a format that precedes a write.
+    HRESULT FormatDisc(bool again, bool announce);
     HRESULT WriteImage(ImageSource& source, const MediumFacts& facts, const WriteProgress& progress);
     HRESULT WriteAs(burn::burn_write_types type, ImageSource& source, const WriteProgress& progress, bool* retry);
     bool MediumStillBlank();

@@ -1,4 +1,5 @@
-// Erasing: blanking CD-RW and DVD-RW through the drive, overwriting DVD+RW, DVD-RAM and BD-RE.
+// Erasing: blanking CD-RW and DVD-RW through the drive; overwriting the start of DVD+RW, DVD-RAM and
+// BD-RE (quick), formatting DVD+RW and BD-RE anew (full).
 #include <algorithm>
 #include <vector>
 
@@ -14,8 +15,6 @@ namespace {
 // Zeroing the first 64 KiB wipes the system area and the volume descriptors, so nothing reads the
 // old file system any more; overwritable media take writes in 32 KiB units.
 constexpr off_t kQuickZeroBytes = 64 * 1024;
-constexpr off_t kWriteUnit = 32 * 1024;
-constexpr off_t kZeroChunk = 8 * kWriteUnit;
 
 }  // namespace
 
@@ -33,7 +32,12 @@ HRESULT LibburnDrive::Erase(bool full) {
     case EraseMethod::kBlank:
         return BlankDisc(full);
     case EraseMethod::kZeroFill:
-        return ZeroFill(facts, full);
+        return ZeroStart();
+    case EraseMethod::kFormat: {
+        // The start is overwritten too: a drive may keep the old blocks through a new format.
+        HRESULT formatted = FormatDisc(facts.format != FormatState::kUnformatted, false);
+        return SUCCEEDED(formatted) ? ZeroStart() : formatted;
+    }
     case EraseMethod::kRefuse:
     default:
         return plan.refusal;
@@ -53,20 +57,12 @@ HRESULT LibburnDrive::BlankDisc(bool full) {
     return result;
 }
 
-HRESULT LibburnDrive::ZeroFill(const MediumFacts& facts, bool full) {
-    off_t area = full ? std::max<off_t>(facts.availableBytes, 0) : kQuickZeroBytes;
-    area -= area % kWriteUnit;
-    std::vector<char> zeros(kZeroChunk, 0);
-    for (off_t at = 0; at < area; at += kZeroChunk) {
-        off_t count = std::min(kZeroChunk, area - at);
-        bool last = at + count >= area;
-        int written = burn::burn_random_access_write(slot_->Drive(), at, zeros.data(), count, last ? 1 : 0);
-        if (written != 1) {
-            slot_->ReportMessages();
-            return IMAPI_E_GENERIC;
-        }
-    }
+HRESULT LibburnDrive::ZeroStart() {
+    std::vector<char> zeros(kQuickZeroBytes, 0);
+    // Bit 0: flush the drive's cache after the write.
+    int written = burn::burn_random_access_write(slot_->Drive(), 0, zeros.data(), kQuickZeroBytes, 1);
     slot_->ReportMessages();
+    if (written != 1) return IMAPI_E_GENERIC;
     ReassessIfHeld();
     return S_OK;
 }

@@ -138,6 +138,15 @@ HRESULT LibburnDrive::Write(ImageSource& source, const WriteProgress& progress) 
     slot_->ReportMessages();
     HRESULT refusal = WriteRefusal(facts, source.Size());
     if (FAILED(refusal)) return refusal;
+    // A new DVD+RW or BD-RE is formatted before its first write, as the user would have to.
+    if (facts.format == FormatState::kUnformatted) {
+        HRESULT formatted = FormatDisc(false, true);
+        if (FAILED(formatted)) return formatted;
+        facts = ReadMediumFacts(slot_->Drive());
+        slot_->ReportMessages();
+        refusal = WriteRefusal(facts, source.Size());
+        if (FAILED(refusal)) return refusal;
+    }
     return WriteImage(source, facts, progress);
 }
 

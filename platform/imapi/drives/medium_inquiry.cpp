@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <thread>
+
+#include "platform/imapi/drives/profiles.h"
 
 namespace {
 
@@ -17,6 +20,46 @@ burn::burn_disc_status SettledStatus(burn::burn_drive* drive) {
 }
 
 bool IsRecordableCd(int profile) { return profile == 0x09 || profile == 0x0a; }
+
+// The size an unformatted disc gets from the format libburn chooses by default: DVD+RW's only one
+// (26h), BD-RE's first with spare areas (30h, else 00h).
+int64_t DefaultFormatBytes(burn::burn_drive* drive, int count) {
+    int64_t fallback = 0;
+    for (int index = 0; index < count; ++index) {
+        int type = 0;
+        off_t size = 0;
+        unsigned param = 0;
+        if (burn::burn_disc_get_format_descr(drive, index, &type, &size, &param) != 1) continue;
+        if (type == 0x26 || type == 0x30) return size;
+        if (type == 0x00 && fallback == 0) fallback = size;
+    }
+    return fallback;
+}
+
+void ReadFormat(burn::burn_drive* drive, MediumFacts* facts) {
+    int status = 0;
+    int count = 0;
+    off_t size = 0;
+    unsigned blockBytes = 0;
+    if (burn::burn_disc_get_formats(drive, &status, &size, &blockBytes, &count) != 1) return;
+    if (status == BURN_FORMAT_IS_UNFORMATTED) {
+        facts->format = FormatState::kUnformatted;
+        facts->availableBytes = DefaultFormatBytes(drive, count);
+    } else if (status == BURN_FORMAT_IS_FORMATTED) {
+        facts->format = FormatState::kFormatted;
+    }
+}
+
+// Whether block 16 holds an ISO 9660 volume descriptor: what an overwritable disc holds when
+// something was burned on it and not erased since.
+bool HoldsVolume(burn::burn_drive* drive) {
+    constexpr off_t kDescriptorAt = 16 * 2048;
+    constexpr int kQuietReadErrors = 2;  // an unwritten or unreadable block says "no volume"
+    char block[2048] = {};
+    off_t got = 0;
+    if (burn::burn_read_data(drive, kDescriptorAt, block, sizeof block, &got, kQuietReadErrors) != 1) return false;
+    return got == sizeof block && std::memcmp(block + 1, "CD001", 5) == 0;
+}
 
 }  // namespace
 
@@ -38,6 +81,10 @@ MediumFacts ReadMediumFacts(burn::burn_drive* drive) {
     int endLba = 0;
     facts.endLbaValid = burn::burn_drive_get_start_end_lba(drive, &startLba, &endLba, 0) == 1;
     facts.endLba = endLba;
+    if (FormattedBeforeUse(facts.profile)) ReadFormat(drive, &facts);
+    if (AlwaysReportedBlank(facts.profile) && facts.status == burn::BURN_DISC_BLANK &&
+        facts.format != FormatState::kUnformatted)
+        facts.holdsVolume = HoldsVolume(drive);
     return facts;
 }
 

@@ -36,6 +36,12 @@ MediaFamily FamilyOfProfile(int profile) {
     return MediaFamily::kCd;
 }
 
+bool AlwaysReportedBlank(int profile) {
+    return profile == 0x12 || profile == 0x13 || profile == 0x1a || profile == 0x43;
+}
+
+bool FormattedBeforeUse(int profile) { return profile == 0x1a || profile == 0x43; }
+
 bool IsRewritable(ProfileKind kind) {
     return kind == ProfileKind::kErasable || kind == ProfileKind::kOverwritable;
 }

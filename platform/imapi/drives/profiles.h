@@ -17,3 +17,8 @@ ProfileKind KindOfProfile(int profile);
 MediaFamily FamilyOfProfile(int profile);
 // Rewritable media: erasable and overwritable ones.
 bool IsRewritable(ProfileKind kind);
+// Media written in place (DVD-RAM, DVD+RW, DVD-RW in restricted overwrite, BD-RE), which libburn
+// calls blank whatever they hold: only their content tells.
+bool AlwaysReportedBlank(int profile);
+// Media that must be formatted before their first use and may be formatted again: DVD+RW, BD-RE.
+bool FormattedBeforeUse(int profile);

@@ -2,6 +2,7 @@
 #include <imapi.h>
 
 #include "platform/diagnostics.h"
+#include "platform/imapi/image_recorder/extent_sharing.h"
 #include "platform/imapi/image_recorder/image_file.h"
 #include "platform/imapi/image_recorder/image_hold.h"
 #include "platform/imapi/image_recorder/image_writing.h"
@@ -57,6 +58,7 @@ public:
         holdNext_ = false;
     }
     bool CopiesFileRuns() const override { return QUARREND_FILE_RUNS != 0; }
+    bool SharesFileExtents() const override { return CopiesFileRuns() && FolderSharesExtents(hold_.FolderPath()); }
     // A held write is read from the new image, which is not yet in place.
     HRESULT ReadBack(int64_t first, int64_t count, uint8_t* buffer, int64_t* blocksRead) override {
         if (written_) return ReadImageBlocks(written_->Descriptor(), written_->Describe(), first, count, buffer, blocksRead);

@@ -23,7 +23,8 @@ HRESULT FailWith(int result) {
 }  // namespace
 
 HRESULT AddBootImage(IsoImage* image, const DiscLayout& layout) {
-    const uint64_t floppy = FloppyImageSize(layout.bootEmulation);
+    const FloppyKind* emulated = FloppyOfEmulation(layout.bootEmulation);
+    const uint64_t floppy = emulated ? emulated->imageBytes : 0;
     if (layout.bootImage.empty() || (floppy && layout.bootImage.size() != floppy)) {
         ReportDiagnostic("boot image", "the image does not fit its emulation type");
         return IMAPI_E_INVALIDIMAGE;

@@ -10,6 +10,7 @@
 #include "platform/diagnostics.h"
 #include "platform/imapi/file_runs.h"
 #include "platform/imapi/iso/el_torito.h"
+#include "platform/imapi/iso/extent_alignment.h"
 #include "platform/imapi/iso/iso_errors.h"
 #include "platform/imapi/iso/iso_library.h"
 #include "platform/imapi/iso/joliet_names.h"
@@ -132,6 +133,8 @@ HRESULT StartImage(StagedTree& staged, const DiscLayout& layout, FileRunLedger* 
     staged.fileRuns().Lend(ledger);
     created->volumeId_ = JolietVolumeId(layout.volumeName);
     created->iso9660Renaming_.Plan(image, options);
+    // Only a recorder that copies files in itself can make shared extents of them.
+    if (ledger && layout.alignLargeFiles) AlignLargeFiles(image, options);
     struct burn_source* burnSource = nullptr;
     result = iso_image_create_burn_source(image, options, &burnSource);
     iso_write_opts_free(options);
@@ -148,6 +151,7 @@ void FinishImage(StagedTree& staged) {
     staged.fileRuns().Lend(nullptr);
     RemoveJolietCopies(&staged.jolietCopies());
     RemoveBootImage(image);
+    RemoveAlignmentFillers(image);
     staged.Detach();
     ReportIsoMessages();
 }

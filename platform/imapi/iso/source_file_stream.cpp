@@ -14,14 +14,8 @@
 
 #include "platform/diagnostics.h"
 #include "platform/imapi/file_runs.h"
+#include "platform/imapi/iso/iso_stream_layout.h"
 
-// libisofs shows the layout of a stream to C only (one member is named `class`); this is the same
-// layout under names C++ accepts.
-struct iso_stream {
-    IsoStreamIface* iface;
-    int refcount;
-    void* data;
-};
 
 namespace {
 

@@ -8,7 +8,3 @@
 #include <string>
 
 int ConsolePrintf(const char* format, ...) __attribute__((format(printf, 1, 2)));
-
-// Test seam: while a capture is active, console output is collected in memory instead of written.
-void ConsoleCaptureBegin();
-std::string ConsoleCaptureEnd();

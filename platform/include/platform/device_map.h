@@ -18,8 +18,3 @@ struct DriveMapping {
 std::vector<DriveMapping> ReadDeviceMap();
 // The target of one letter (either case); false when the letter is not mapped.
 bool ResolveDriveLetter(char letter, std::string* target);
-// Test seam: the optical drives that the automatic letters use (by default /dev/sr* that exist).
-void SetOpticalDriveOverride(const std::vector<std::string>* devices);
-// Test seam: folders that stand for /sys and /dev when the automatic letters are looked for (fake
-// sysfs trees); nullptr restores the system's.
-void SetSystemFoldersOverride(const std::string* sysRoot, const std::string* devRoot);

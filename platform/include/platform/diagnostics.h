@@ -12,7 +12,3 @@ std::string PrintableName(const std::string& name);
 
 // The text of an errno value, for the reason part.
 std::string ErrnoText(int error);
-
-// Test seam: while a capture is active, diagnostics are collected in memory instead of written.
-void DiagnosticsCaptureBegin();
-std::string DiagnosticsCaptureEnd();

@@ -1,8 +1,6 @@
 // The run time's normal exit with a 32-bit status.
 #pragma once
 
-#include <functional>
-
 // Flushes standard output, runs the exit handlers and ends the process. The whole 32-bit status is
 // the program's; a Linux parent sees only its low 8 bits, so a nonzero status whose low 8 bits are
 // zero leaves the process as 1 instead of reading as success.
@@ -10,6 +8,3 @@
 
 // The status a Linux parent will see for a program status (what RuntimeExit passes to exit()).
 int ShellExitStatus(int status);
-
-// Test seam: called with the whole 32-bit status just before the process exits.
-void SetRuntimeExitObserver(std::function<void(int)> observer);

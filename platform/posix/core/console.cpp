@@ -6,14 +6,11 @@
 
 #include <cstdarg>
 #include <cstdio>
-#include <mutex>
 #include <string>
 
-namespace {
+#include "platform/environment.h"
 
-std::mutex captureMutex;
-bool capturing = false;
-std::string captured;
+namespace {
 
 bool StandardOutputIsTerminal() {
     static const bool terminal = isatty(STDOUT_FILENO) == 1;
@@ -41,30 +38,13 @@ int ConsolePrintf(const char* format, ...) {
     va_start(arguments, format);
     std::string text = FormatText(format, arguments);
     va_end(arguments);
-    {
-        std::lock_guard<std::mutex> lock(captureMutex);
-        if (capturing) {
-            captured += text;
-            return static_cast<int>(text.size());
-        }
-    }
+    CurrentEnvironment().WriteOutput(text);
+    return static_cast<int>(text.size());
+}
+
+void Environment::WriteOutput(const std::string& text) {
     flockfile(stdout);
     fwrite_unlocked(text.data(), 1, text.size(), stdout);
     if (StandardOutputIsTerminal()) fflush_unlocked(stdout);
     funlockfile(stdout);
-    return static_cast<int>(text.size());
-}
-
-void ConsoleCaptureBegin() {
-    std::lock_guard<std::mutex> lock(captureMutex);
-    capturing = true;
-    captured.clear();
-}
-
-std::string ConsoleCaptureEnd() {
-    std::lock_guard<std::mutex> lock(captureMutex);
-    capturing = false;
-    std::string text;
-    text.swap(captured);
-    return text;
 }

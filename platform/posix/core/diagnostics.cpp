@@ -5,15 +5,10 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <mutex>
-
+#include "platform/environment.h"
 #include "text/utf.h"
 
 namespace {
-
-std::mutex diagnosticsMutex;
-bool capturing = false;
-std::string captured;
 
 std::string ProgramName() {
     char path[4096];
@@ -47,11 +42,11 @@ void ReportDiagnostic(const std::string& what, const std::string& reason) {
     for (char& c : line)
         if (c == '\n' || c == '\r') c = ' ';
     line += '\n';
-    std::lock_guard<std::mutex> lock(diagnosticsMutex);
-    if (capturing) {
-        captured += line;
-        return;
-    }
+    CurrentEnvironment().WriteDiagnostic(line);
+}
+
+void Environment::WriteDiagnostic(const std::string& line) {
+    // One call, so that lines of two threads never mix.
     fwrite(line.data(), 1, line.size(), stderr);
     fflush(stderr);
 }
@@ -77,18 +72,4 @@ std::string PrintableName(const std::string& name) {
 std::string ErrnoText(int error) {
     char buffer[256];
     return std::string(strerror_r(error, buffer, sizeof buffer));
-}
-
-void DiagnosticsCaptureBegin() {
-    std::lock_guard<std::mutex> lock(diagnosticsMutex);
-    capturing = true;
-    captured.clear();
-}
-
-std::string DiagnosticsCaptureEnd() {
-    std::lock_guard<std::mutex> lock(diagnosticsMutex);
-    capturing = false;
-    std::string text;
-    text.swap(captured);
-    return text;
 }

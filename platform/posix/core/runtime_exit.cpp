@@ -3,12 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-namespace {
-std::function<void(int)>& Observer() {
-    static std::function<void(int)> observer;
-    return observer;
-}
-}  // namespace
+#include "platform/environment.h"
 
 int ShellExitStatus(int status) {
     // exit() keeps only the low 8 bits: a failure such as 0x80040200 must not read as 0.
@@ -16,10 +11,8 @@ int ShellExitStatus(int status) {
     return status & 0xFF;
 }
 
-void SetRuntimeExitObserver(std::function<void(int)> observer) { Observer() = std::move(observer); }
-
 void RuntimeExit(int status) {
-    if (Observer()) Observer()(status);
+    CurrentEnvironment().BeforeExit(status);
     fflush(stdout);
     exit(ShellExitStatus(status));
 }

@@ -8,25 +8,13 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <memory>
-#include <mutex>
 #include <string>
+
+#include "platform/environment.h"
 
 namespace {
 
-std::mutex overrideMutex;
-std::unique_ptr<std::vector<std::string>> opticalOverride;
-std::string sysRootOverride;
-std::string devRootOverride;
-
 bool Exists(const std::string& path) { return access(path.c_str(), F_OK) == 0; }
-
-// The folders that stand for /sys and /dev: the system's, or a test's fake trees.
-void SystemFolders(std::string* sysRoot, std::string* devRoot) {
-    std::lock_guard<std::mutex> lock(overrideMutex);
-    *sysRoot = sysRootOverride.empty() ? "/sys" : sysRootOverride;
-    *devRoot = devRootOverride.empty() ? "/dev" : devRootOverride;
-}
 
 // "sr" followed by digits only.
 bool IsOpticalName(const char* name, unsigned long* number) {
@@ -37,8 +25,15 @@ bool IsOpticalName(const char* name, unsigned long* number) {
     return true;
 }
 
-// /dev/sr0, /dev/sr1, ... in numeric order, so that sr10 comes after sr9.
-std::vector<std::string> SystemOpticalDrives(const std::string& devRoot) {
+}  // namespace
+
+std::string Environment::DeviceFolder() { return "/dev"; }
+
+std::string Environment::KernelObjectFolder() { return "/sys"; }
+
+// In numeric order, so that sr10 comes after sr9.
+std::vector<std::string> Environment::OpticalDrives() {
+    const std::string devRoot = DeviceFolder();
     std::vector<std::pair<unsigned long, std::string>> found;
     DIR* dev = opendir(devRoot.c_str());
     if (dev == nullptr) return {};
@@ -53,30 +48,10 @@ std::vector<std::string> SystemOpticalDrives(const std::string& devRoot) {
     return drives;
 }
 
-std::vector<std::string> OpticalDrives(const std::string& devRoot) {
-    {
-        std::lock_guard<std::mutex> lock(overrideMutex);
-        if (opticalOverride) return *opticalOverride;
-    }
-    return SystemOpticalDrives(devRoot);
-}
-
-}  // namespace
-
-void SetOpticalDriveOverride(const std::vector<std::string>* devices) {
-    std::lock_guard<std::mutex> lock(overrideMutex);
-    opticalOverride.reset(devices ? new std::vector<std::string>(*devices) : nullptr);
-}
-
-void SetSystemFoldersOverride(const std::string* sysRoot, const std::string* devRoot) {
-    std::lock_guard<std::mutex> lock(overrideMutex);
-    sysRootOverride = sysRoot ? *sysRoot : std::string();
-    devRootOverride = devRoot ? *devRoot : std::string();
-}
-
 std::vector<DriveMapping> AutomaticDrives() {
-    std::string sysRoot, devRoot;
-    SystemFolders(&sysRoot, &devRoot);
+    Environment& environment = CurrentEnvironment();
+    const std::string sysRoot = environment.KernelObjectFolder();
+    const std::string devRoot = environment.DeviceFolder();
     std::vector<DriveMapping> drives;
     // A: and B: belong to the floppy controller's drives /dev/fd0 and /dev/fd1; a letter neither
     // holds goes to a USB floppy drive, which the system shows only as a removable SCSI disk.
@@ -92,7 +67,7 @@ std::vector<DriveMapping> AutomaticDrives() {
     if (!b.empty()) drives.push_back({'B', b});
     drives.push_back({'C', "/"});
     char letter = 'D';
-    for (const std::string& drive : OpticalDrives(devRoot)) {
+    for (const std::string& drive : environment.OpticalDrives()) {
         if (letter > 'Z') break;
         drives.push_back({letter++, drive});
     }

@@ -3,7 +3,7 @@
 namespace {
 
 constexpr size_t kBootSectorBytes = 512;
-// Microsoft's cluster-count limits that tell FAT12 from FAT16.
+// The FAT specification tells FAT12 from FAT16 by the count of clusters alone: 4,084 or fewer is FAT12.
 constexpr uint32_t kMaxFat12Clusters = 4084;
 // Cluster numbers above this are reserved values in every FAT type.
 constexpr uint32_t kMaxClusters = 0x0FFFFFF4;

@@ -1,18 +1,11 @@
-// GetSystemTime: the clock in UTC, or the time a test chose.
+// GetSystemTime: the clock in UTC, as the environment in use reads it.
 #include <time.h>
-
-#include <functional>
 
 #include <windows.h>
 
-#include "platform/test_seams.h"
-#include "time/test_override.h"
+#include "platform/environment.h"
 
-namespace {
-
-TestOverride<void(SYSTEMTIME*)> clockOverride;
-
-void ReadClock(SYSTEMTIME* time) {
+void Environment::ReadClock(SYSTEMTIME* time) {
     struct timespec now;
     clock_gettime(CLOCK_REALTIME, &now);
     struct tm parts;
@@ -28,15 +21,7 @@ void ReadClock(SYSTEMTIME* time) {
     time->wMilliseconds = static_cast<WORD>(now.tv_nsec / 1000000);
 }
 
-}  // namespace
-
 void GetSystemTime(SYSTEMTIME* time) {
     if (time == nullptr) return;
-    std::function<void(SYSTEMTIME*)> clock = clockOverride.Get();
-    if (clock)
-        clock(time);
-    else
-        ReadClock(time);
+    CurrentEnvironment().ReadClock(time);
 }
-
-void SetSystemTimeOverride(std::function<void(SYSTEMTIME*)> clock) { clockOverride.Set(std::move(clock)); }

@@ -1,24 +1,18 @@
-// GetModuleFileNameA: the running executable's path, or the path a test chose. A path that does not
-// fit the buffer is refused rather than cut into the name of some other file.
+// GetModuleFileNameA: the running executable's path, as the environment in use tells it. A path that
+// does not fit the buffer is refused rather than cut into the name of some other file.
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
-#include <mutex>
 #include <string>
 #include <vector>
 
 #include <windows.h>
 
 #include "files/file_handle.h"
-#include "platform/test_seams.h"
+#include "platform/environment.h"
 
-namespace {
-
-std::mutex overrideMutex;
-std::string moduleOverride;
-
-bool ReadExecutablePath(std::string* path) {
+bool Environment::ExecutablePath(std::string* path) {
     std::vector<char> buffer(4096);
     for (;;) {
         ssize_t length = readlink("/proc/self/exe", buffer.data(), buffer.size());
@@ -34,26 +28,13 @@ bool ReadExecutablePath(std::string* path) {
     }
 }
 
-bool ModulePath(std::string* path) {
-    {
-        std::lock_guard<std::mutex> lock(overrideMutex);
-        if (!moduleOverride.empty()) {
-            *path = moduleOverride;
-            return true;
-        }
-    }
-    return ReadExecutablePath(path);
-}
-
-}  // namespace
-
 DWORD GetModuleFileNameA(HMODULE module, LPSTR buffer, DWORD size) {
     if (module != nullptr) {  // only the program's own module exists here
         SetLastError(ERROR_INVALID_HANDLE);
         return 0;
     }
     std::string path;
-    if (!ModulePath(&path)) return 0;
+    if (!CurrentEnvironment().ExecutablePath(&path)) return 0;
     if (buffer == nullptr || path.size() >= size) {
         if (buffer != nullptr && size > 0) buffer[0] = '\0';
         SetLastError(ERROR_INSUFFICIENT_BUFFER);
@@ -61,9 +42,4 @@ DWORD GetModuleFileNameA(HMODULE module, LPSTR buffer, DWORD size) {
     }
     memcpy(buffer, path.c_str(), path.size() + 1);
     return static_cast<DWORD>(path.size());
-}
-
-void SetModuleFileNameOverride(const std::string& path) {
-    std::lock_guard<std::mutex> lock(overrideMutex);
-    moduleOverride = path;
 }

@@ -13,8 +13,6 @@
 namespace {
 
 std::mutex outputMutex;
-bool capturing = false;
-std::string captured;
 
 bool StandardOutputIsConsole() {
     static const bool console = _isatty(_fileno(stdout)) != 0;
@@ -43,25 +41,7 @@ int ConsolePrintf(const char* format, ...) {
     std::string text = FormatText(format, arguments);
     va_end(arguments);
     std::lock_guard<std::mutex> lock(outputMutex);
-    if (capturing) {
-        captured += text;
-        return static_cast<int>(text.size());
-    }
     fwrite(text.data(), 1, text.size(), stdout);
     if (StandardOutputIsConsole()) fflush(stdout);
     return static_cast<int>(text.size());
-}
-
-void ConsoleCaptureBegin() {
-    std::lock_guard<std::mutex> lock(outputMutex);
-    capturing = true;
-    captured.clear();
-}
-
-std::string ConsoleCaptureEnd() {
-    std::lock_guard<std::mutex> lock(outputMutex);
-    capturing = false;
-    std::string text;
-    text.swap(captured);
-    return text;
 }

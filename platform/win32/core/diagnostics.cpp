@@ -11,8 +11,6 @@
 namespace {
 
 std::mutex diagnosticsMutex;
-bool capturing = false;
-std::string captured;
 
 std::string ProgramName() {
     char path[MAX_PATH];
@@ -36,10 +34,6 @@ void ReportDiagnostic(const std::string& what, const std::string& reason) {
         if (c == '\n' || c == '\r') c = ' ';
     line += '\n';
     std::lock_guard<std::mutex> lock(diagnosticsMutex);
-    if (capturing) {
-        captured += line;
-        return;
-    }
     fwrite(line.data(), 1, line.size(), stderr);
     fflush(stderr);
 }
@@ -61,17 +55,3 @@ std::string PrintableName(const std::string& name) {
 }
 
 std::string ErrnoText(int error) { return strerror(error); }
-
-void DiagnosticsCaptureBegin() {
-    std::lock_guard<std::mutex> lock(diagnosticsMutex);
-    capturing = true;
-    captured.clear();
-}
-
-std::string DiagnosticsCaptureEnd() {
-    std::lock_guard<std::mutex> lock(diagnosticsMutex);
-    capturing = false;
-    std::string text;
-    text.swap(captured);
-    return text;
-}

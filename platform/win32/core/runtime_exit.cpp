@@ -4,19 +4,9 @@
 #include <cstdio>
 #include <cstdlib>
 
-namespace {
-std::function<void(int)>& Observer() {
-    static std::function<void(int)> observer;
-    return observer;
-}
-}  // namespace
-
 int ShellExitStatus(int status) { return status; }
 
-void SetRuntimeExitObserver(std::function<void(int)> observer) { Observer() = std::move(observer); }
-
 void RuntimeExit(int status) {
-    if (Observer()) Observer()(status);
     fflush(stdout);
     exit(status);
 }

@@ -10,6 +10,7 @@
 #include "platform/imapi/com/disc_recorder.h"
 #include "support/fake_imapi.h"
 #include "support/temp_device_map.h"
+#include "support/test_environment.h"
 
 namespace {
 
@@ -23,7 +24,7 @@ std::string PathOf(IDiscRecorder* recorder) {
 }
 
 std::vector<std::string> EnumeratedPaths() {
-    IDiscMaster* master = CDiscMaster::Create();
+    IDiscMaster* master = CDiscMaster::Create(ListRecorderDevices);
     EXPECT_EQ(S_OK, master->Open());
     IEnumDiscRecorders* recorders = nullptr;
     EXPECT_EQ(S_OK, master->EnumDiscRecorders(&recorders));
@@ -51,7 +52,7 @@ TEST(DiscMaster, IsCreatedThroughTheClassRegistryOnceRegistered) {
 }
 
 TEST(DiscMaster, AnswersNotOpenedBeforeOpenAndAlreadyOpenAfter) {
-    IDiscMaster* master = CDiscMaster::Create();
+    IDiscMaster* master = CDiscMaster::Create(ListRecorderDevices);
     void* format = nullptr;
     IEnumDiscRecorders* recorders = nullptr;
     EXPECT_EQ(IMAPI_E_NOTOPENED, master->SetActiveDiscMasterFormat(IID_IJolietDiscMaster, &format));

@@ -11,6 +11,7 @@
 #include "engine/engine_harness.h"
 #include "platform/diagnostics.h"
 #include "support/temp_dir.h"
+#include "support/test_environment.h"
 
 namespace {
 

@@ -11,6 +11,7 @@
 #include "engine/engine_fakes.h"
 #include "engine/engine_harness.h"
 #include "platform/imapi/iso/iso_library.h"
+#include "support/file_contents.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -87,16 +88,6 @@ private:
     std::unique_ptr<RecorderDevice> inner_;
     Meeting& meeting_;
 };
-
-std::string Pattern(size_t size, unsigned seed) {
-    std::string bytes(size, '\0');
-    uint32_t state = seed * 2654435761u + 1;
-    for (char& byte : bytes) {
-        state = state * 1103515245u + 12345u;
-        byte = static_cast<char>(state >> 23);
-    }
-    return bytes;
-}
 
 std::string Sha256(const std::string& bytes) {
     TempDir dir;

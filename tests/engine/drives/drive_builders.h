@@ -23,6 +23,17 @@ inline MediumFacts Facts(int profile, burn::burn_disc_status status, int64_t ava
     return facts;
 }
 
+// An overwritable disc (libburn calls it blank) that holds an ISO 9660 volume.
+inline MediumFacts WithVolume(MediumFacts facts) {
+    facts.holdsVolume = true;
+    return facts;
+}
+
+inline MediumFacts Unformatted(MediumFacts facts) {
+    facts.format = FormatState::kUnformatted;
+    return facts;
+}
+
 inline LibburnMessage Message(const char* severity, const char* text, int osErrno = 0, int code = 0) {
     LibburnMessage message;
     message.code = code;

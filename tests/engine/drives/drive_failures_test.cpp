@@ -43,7 +43,16 @@ TEST(BurnDriveFailures, EraseIsPlannedByMediumAndKind) {
         {"blank CD-RW, quick", Facts(0x0a, BURN_DISC_BLANK), true, false, EraseMethod::kNothing, S_OK},
         {"blank CD-RW, full", Facts(0x0a, BURN_DISC_BLANK), true, true, EraseMethod::kBlank, S_OK},
         {"DVD+RW, quick", Facts(0x1a, BURN_DISC_BLANK), false, false, EraseMethod::kZeroFill, S_OK},
-        {"BD-RE, full", Facts(0x43, BURN_DISC_BLANK), false, true, EraseMethod::kZeroFill, S_OK},
+        {"written DVD+RW, quick", WithVolume(Facts(0x1a, BURN_DISC_BLANK)), false, false, EraseMethod::kZeroFill,
+         S_OK},
+        {"DVD+RW, full", Facts(0x1a, BURN_DISC_BLANK), false, true, EraseMethod::kFormat, S_OK},
+        {"BD-RE, full", Facts(0x43, BURN_DISC_BLANK), false, true, EraseMethod::kFormat, S_OK},
+        {"unformatted BD-RE, quick", Unformatted(Facts(0x43, BURN_DISC_BLANK)), false, false, EraseMethod::kFormat,
+         S_OK},
+        {"DVD-RAM, full", Facts(0x12, BURN_DISC_BLANK), false, true, EraseMethod::kZeroFill, S_OK},
+        {"written overwrite DVD-RW, quick", WithVolume(Facts(0x13, BURN_DISC_BLANK)), true, false,
+         EraseMethod::kBlank, S_OK},
+        {"blank overwrite DVD-RW, quick", Facts(0x13, BURN_DISC_BLANK), true, false, EraseMethod::kNothing, S_OK},
         {"unknown, erasable, full", Facts(0x50, BURN_DISC_FULL), true, false, EraseMethod::kBlank, S_OK},
         {"unknown, not erasable", Facts(0x50, BURN_DISC_FULL), false, false, EraseMethod::kRefuse,
          IMAPI_E_MEDIUM_INVALIDTYPE},
@@ -79,6 +88,8 @@ TEST(BurnDriveFailures, OnlyABlankMediumWithRoomTakesTheImage) {
         {"one byte too many", Facts(0x09, BURN_DISC_BLANK, cd), static_cast<uint64_t>(cd) + 1, IMAPI_E_DISCFULL},
         {"no room reported", Facts(0x09, BURN_DISC_BLANK, -1), 2048, IMAPI_E_DISCFULL},
         {"DVD+RW", Facts(0x1a, BURN_DISC_BLANK, cd), 4096, S_OK},
+        {"DVD+RW holding a volume", WithVolume(Facts(0x1a, BURN_DISC_BLANK, cd)), 4096, IMAPI_E_DISCFULL},
+        {"unformatted BD-RE: formatted first", Unformatted(Facts(0x43, BURN_DISC_BLANK, cd)), 4096, S_OK},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -33,6 +33,8 @@ TEST(BurnMediaState, TypeAndFlagsFollowProfileAndStatus) {
         {"written CD-RW", 0x0a, BURN_DISC_FULL, MEDIA_CDDA_CDROM, W | RW},
         {"appendable DVD-RW", 0x14, BURN_DISC_APPENDABLE, MEDIA_CDDA_CDROM, W | RW},
         {"DVD+RW", 0x1a, BURN_DISC_BLANK, MEDIA_CDDA_CDROM, W | RW | B},
+        {"BD-RE", 0x43, BURN_DISC_BLANK, MEDIA_CDDA_CDROM, W | RW | B},
+        {"DVD-RW, restricted overwrite", 0x13, BURN_DISC_BLANK, MEDIA_CDDA_CDROM, W | RW | B},
         {"unsuitable CD-RW", 0x0a, BURN_DISC_UNSUITABLE, MEDIA_CDDA_CDROM, RW | MEDIA_FORMAT_UNUSABLE_BY_IMAPI},
         {"unsuitable, no profile", 0x00, BURN_DISC_UNSUITABLE, MEDIA_CDDA_CDROM, MEDIA_FORMAT_UNUSABLE_BY_IMAPI},
         {"unknown profile, blank", 0xffff, BURN_DISC_BLANK, MEDIA_CDDA_CDROM, W | B},
@@ -54,6 +56,20 @@ TEST(BurnMediaState, FreeBlocksCountOnlyWhereASessionCanStillGo) {
     EXPECT_EQ(0, MediaStateFromFacts(Facts(0x08, BURN_DISC_FULL, bytes)).freeBlocks);
     EXPECT_EQ(0, MediaStateFromFacts(Facts(0x09, BURN_DISC_BLANK, -4096)).freeBlocks);
     EXPECT_EQ(0, MediaStateFromFacts(Facts(0x00, BURN_DISC_EMPTY, bytes)).freeBlocks);
+}
+
+TEST(BurnMediaState, AnOverwritableDiscHoldingAVolumeIsNonBlankWithItsSizeAndNoFreeSpace) {
+    const int64_t dvd = 2295104 * int64_t{2048};
+    for (int profile : {0x1a, 0x13, 0x43}) {
+        SCOPED_TRACE(profile);
+        MediaState written = MediaStateFromFacts(WithVolume(Facts(profile, BURN_DISC_BLANK, dvd)));
+        EXPECT_EQ(MEDIA_WRITABLE | MEDIA_RW, written.flags);
+        EXPECT_EQ(0, written.freeBlocks);
+        EXPECT_EQ(2295104, written.capacityBlocks);
+        MediaState blank = MediaStateFromFacts(Facts(profile, BURN_DISC_BLANK, dvd));
+        EXPECT_EQ(MEDIA_WRITABLE | MEDIA_RW | MEDIA_BLANK, blank.flags);
+        EXPECT_EQ(2295104, blank.freeBlocks);
+    }
 }
 
 TEST(BurnMediaState, CapacityIsTheLeadOutWhenKnownAndNeverBelowTheFreeSpace) {

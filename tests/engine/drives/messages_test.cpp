@@ -6,6 +6,7 @@
 #include "engine/drives/drive_builders.h"
 #include "platform/diagnostics.h"
 #include "platform/imapi/drives/libburn_messages.h"
+#include "support/test_environment.h"
 
 namespace {
 

@@ -14,6 +14,7 @@
 #include "platform/imapi/drives/libburn_drive.h"
 #include "support/file_contents.h"
 #include "support/temp_dir.h"
+#include "support/test_environment.h"
 
 namespace {
 

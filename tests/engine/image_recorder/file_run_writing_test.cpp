@@ -15,20 +15,11 @@
 #include "support/hidden_rewrite.h"
 #include "support/file_contents.h"
 #include "support/temp_dir.h"
+#include "support/test_environment.h"
 
 namespace {
 
 constexpr size_t kBlock = 2048;
-
-std::string Pattern(size_t size, unsigned seed) {
-    std::string bytes(size, '\0');
-    uint32_t state = seed * 2654435761u + 1;
-    for (char& byte : bytes) {
-        state = state * 1103515245u + 12345u;
-        byte = static_cast<char>(state >> 23);
-    }
-    return bytes;
-}
 
 size_t BlocksFor(size_t size) { return (size + kBlock - 1) / kBlock; }
 
@@ -127,8 +118,11 @@ WriteProgress NeverCancel() {
 std::vector<std::string> SourceFolders(const std::string& local) {
     std::vector<std::string> folders{local};
     struct stat shm, here;
-    if (stat("/dev/shm", &shm) == 0 && stat(local.c_str(), &here) == 0 && shm.st_dev != here.st_dev)
-        folders.push_back("/dev/shm");
+    if (stat("/dev/shm", &shm) == 0 && stat(local.c_str(), &here) == 0 && shm.st_dev != here.st_dev) {
+        // A folder of this process's own: test programs of several builds may run at once.
+        static TempDir memory("/dev/shm");
+        folders.push_back(memory.path());
+    }
     return folders;
 }
 

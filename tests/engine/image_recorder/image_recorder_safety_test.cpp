@@ -14,6 +14,7 @@
 #include "support/child_process.h"
 #include "support/file_contents.h"
 #include "support/temp_dir.h"
+#include "support/test_environment.h"
 
 namespace {
 

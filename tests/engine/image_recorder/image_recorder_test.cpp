@@ -9,6 +9,7 @@
 #include "platform/diagnostics.h"
 #include "support/file_contents.h"
 #include "support/temp_dir.h"
+#include "support/test_environment.h"
 
 namespace {
 

@@ -15,6 +15,7 @@
 #include "engine/engine_harness.h"
 #include "platform/diagnostics.h"
 #include "support/temp_dir.h"
+#include "support/test_environment.h"
 
 namespace {
 

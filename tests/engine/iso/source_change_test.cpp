@@ -15,6 +15,7 @@
 #include "platform/diagnostics.h"
 #include "platform/posix/text/utf.h"
 #include "support/temp_dir.h"
+#include "support/test_environment.h"
 
 namespace {
 

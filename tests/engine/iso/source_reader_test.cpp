@@ -13,6 +13,7 @@
 #include "platform/diagnostics.h"
 #include "support/hidden_rewrite.h"
 #include "support/temp_dir.h"
+#include "support/test_environment.h"
 
 namespace {
 

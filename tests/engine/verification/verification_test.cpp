@@ -16,6 +16,7 @@
 #include "platform/diagnostics.h"
 #include "platform/disc_verification.h"
 #include "support/file_contents.h"
+#include "support/test_environment.h"
 
 namespace {
 
