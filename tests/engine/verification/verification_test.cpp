@@ -16,6 +16,7 @@
 #include "platform/diagnostics.h"
 #include "platform/disc_verification.h"
 #include "support/file_contents.h"
+#include "support/forwarding_recorder.h"
 #include "support/test_environment.h"
 
 namespace {
@@ -71,63 +72,46 @@ private:
 };
 
 // Changes one byte of every block that begins with `marker` as the image passes to the recorder.
-class CorruptingSource : public ImageSource {
+class CorruptingSource : public ForwardingSource {
 public:
-    CorruptingSource(ImageSource& inner, std::string marker) : inner_(inner), marker_(std::move(marker)) {}
-    uint64_t Size() const override { return inner_.Size(); }
+    CorruptingSource(ImageSource& inner, std::string marker) : ForwardingSource(inner), marker_(std::move(marker)) {}
     int64_t Read(uint8_t* buffer, size_t size) override {
-        int64_t count = inner_.Read(buffer, size);
+        int64_t count = ForwardingSource::Read(buffer, size);
         for (int64_t at = 0; at + static_cast<int64_t>(kBlock) <= count; at += kBlock)
             if (!marker_.empty() && memcmp(buffer + at, marker_.data(), marker_.size()) == 0) buffer[at + 100] ^= 0x5a;
         return count;
     }
-    bool TakeFileRun(const uint8_t* block, FileRun* run) override { return inner_.TakeFileRun(block, run); }
-    void FileRunFailed() override { inner_.FileRunFailed(); }
 
 private:
-    ImageSource& inner_;
     std::string marker_;
 };
 
 // The real image recorder, its blocks passed through the source corrupted on their way when a
 // marker is set (the files it copies itself, of 64 KiB or more, never pass there).
-class CorruptingRecorder : public RecorderDevice {
+class CorruptingRecorder : public ForwardingRecorder {
 public:
     CorruptingRecorder(const std::string& path, std::string marker)
-        : inner_(MakeImageRecorder(path)), marker_(std::move(marker)) {}
+        : ForwardingRecorder(MakeImageRecorder(path)), marker_(std::move(marker)) {}
 
-    std::string Path() const override { return inner_->Path(); }
-    void DisplayNames(std::string* v, std::string* p, std::string* r) const override { inner_->DisplayNames(v, p, r); }
-    LONG RecorderType() const override { return inner_->RecorderType(); }
-    HRESULT Open() override { return inner_->Open(); }
-    HRESULT Close() override { return inner_->Close(); }
-    HRESULT QueryMedia(MediaState* state) override { return inner_->QueryMedia(state); }
-    LONG MaxWriteSpeed() override { return inner_->MaxWriteSpeed(); }
-    HRESULT SetWriteSpeed(LONG speed) override { return inner_->SetWriteSpeed(speed); }
-    HRESULT Erase(bool full) override { return inner_->Erase(full); }
-    bool CopiesFileRuns() const override { return inner_->CopiesFileRuns(); }
-    bool SharesFileExtents() const override { return inner_->SharesFileExtents(); }
     HRESULT Write(ImageSource& source, const WriteProgress& progress) override {
         CorruptingSource corrupting(source, marker_);
-        HRESULT hr = inner_->Write(corrupting, progress);
+        HRESULT hr = ForwardingRecorder::Write(corrupting, progress);
         if (afterWrite) afterWrite();
         return hr;
     }
     // As a drive, a write cannot be held back: the disc is written at once.
-    bool HoldNextWrite() override { return !actsAsDrive && inner_->HoldNextWrite(); }
-    HRESULT CommitWritten() override { return inner_->CommitWritten(); }
-    void DiscardWritten() override { inner_->DiscardWritten(); }
+    bool HoldNextWrite() override { return !actsAsDrive && ForwardingRecorder::HoldNextWrite(); }
     HRESULT ReadBack(int64_t first, int64_t count, uint8_t* buffer, int64_t* blocksRead) override {
-        HRESULT hr = inner_->ReadBack(first, count, buffer, blocksRead);
+        HRESULT hr = ForwardingRecorder::ReadBack(first, count, buffer, blocksRead);
         if (corruptBlock && *blocksRead > 0) {
-            const int64_t block = corruptBlock(*inner_);
+            const int64_t block = corruptBlock(Inner());
             if (block >= first && block < first + *blocksRead) buffer[(block - first) * kBlock + corruptByte] ^= 0x5a;
         }
         return hr;
     }
     HRESULT Eject() override {
         ejected = true;
-        return inner_->Eject();
+        return ForwardingRecorder::Eject();
     }
 
     bool actsAsDrive = false;
@@ -139,7 +123,6 @@ public:
     std::function<void()> afterWrite;
 
 private:
-    std::unique_ptr<RecorderDevice> inner_;
     std::string marker_;
 };
 
