@@ -86,8 +86,8 @@ private:
     std::string marker_;
 };
 
-// The real image recorder, but every block goes through the source (no file runs), corrupted on
-// its way when a marker is set.
+// The real image recorder, its blocks passed through the source corrupted on their way when a
+// marker is set (the files it copies itself, of 64 KiB or more, never pass there).
 class CorruptingRecorder : public ForwardingRecorder {
 public:
     CorruptingRecorder(const std::string& path, std::string marker)
@@ -99,8 +99,6 @@ public:
         if (afterWrite) afterWrite();
         return hr;
     }
-    bool CopiesFileRuns() const override { return false; }
-    bool SharesFileExtents() const override { return false; }
     // As a drive, a write cannot be held back: the disc is written at once.
     bool HoldNextWrite() override { return !actsAsDrive && ForwardingRecorder::HoldNextWrite(); }
     HRESULT ReadBack(int64_t first, int64_t count, uint8_t* buffer, int64_t* blocksRead) override {
@@ -155,10 +153,12 @@ struct VerifyRun : ::testing::Test {
         verification->Release();
     }
 
-    // Three files side by side in a folder, from files on disk, and one in memory at the root.
-    void StageNeighbours() {
+    // Three files side by side in a folder, from files on disk, and one in memory at the root;
+    // `big`, when given, is staged as /data/big.bin as well.
+    void StageNeighbours(const std::string& big = "") {
         TreeStorage* top = TreeStorage::Create();
         TreeStorage* folder = top->AddFolder(u"data");
+        if (!big.empty()) folder->AddFile(u"big.bin", big);
         for (const char* name : {"first.bin", "second.bin", "third.bin"}) {
             std::string path = dir.WriteFile(std::string("src/") + name, Pattern(std::string("<") + name + ">", 5 * kBlock + 77));
             folder->AddFile(std::u16string(name, name + strlen(name)), path);
@@ -460,3 +460,47 @@ TEST_F(VerifyRun, WithoutTheRequestNothingIsReadBack) {
 }
 
 }  // namespace
+
+// A file of 64 KiB or more is copied into the image by the kernel, never streaming past the
+// digests: its blocks are still compared with the digests of its source's bytes, so a block the
+// medium holds wrong is named both ways, as a streamed one is. A source rewritten since vouches
+// for nothing: only its difference from the disc is named.
+TEST_F(VerifyRun, BlocksTheRecorderCopiedItselfAreComparedToo) {
+    const size_t bigSize = 40 * kBlock + 77;
+    struct Case {
+        const char* name;
+        bool corrupt;  // else the source is rewritten after the recording
+        const char* named;
+        uint32_t differences;
+    } cases[] = {
+        {"a block read back wrong", true, ": /data/big.bin: first differing byte at offset 4196 (block ", 2},
+        {"a source rewritten", false, ": /data/big.bin: first differing byte at offset 0 (block ", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        unlink(target.c_str());
+        Start();
+        const std::string big = dir.WriteFile("src/big.bin", Pattern("<big.bin>", bigSize));
+        StageNeighbours(big);
+        int64_t third = -1;  // the file's third block on the disc
+        if (c.corrupt) {
+            device->corruptBlock = [&third](RecorderDevice& disc) {
+                for (int64_t block = 16, seen = 0; third < 0 && block < 400; ++block)
+                    if (memcmp(ReadBlock(disc, block).data(), "<big.bin>", 9) == 0 && ++seen == 3) third = block;
+                return third;
+            };
+            device->corruptByte = 100;
+        } else {
+            device->afterWrite = [&] { dir.WriteFile("src/big.bin", std::string(bigSize, 'z')); };
+        }
+        EXPECT_EQ(DISC_E_VERIFYFAILED, Record());
+        EXPECT_NE(std::string::npos, errors.find(c.named)) << errors;
+        EXPECT_EQ(c.corrupt, errors.find("block " + std::to_string(third) +
+                                         " of the disc differs from what was recorded: /data/big.bin\n") !=
+                                 std::string::npos)
+            << errors;
+        EXPECT_EQ(std::string::npos, errors.find("second.bin")) << errors;
+        EXPECT_EQ(c.differences, sink.summary.differences) << errors;
+        engine.reset();
+    }
+}
