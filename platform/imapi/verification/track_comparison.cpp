@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/imapi/verification/files_along_track.h"
+
 namespace {
 
 constexpr int64_t kBlock = TrackDigests::kBlockBytes;
@@ -38,7 +40,7 @@ std::string Contents(int64_t first, int64_t last, const std::vector<Extent>& ext
 class TrackComparison {
 public:
     TrackComparison(const TrackDigests& digests, DiscBlocks& disc, Differences& differences, VerifyCounter& counter)
-        : digests_(digests), disc_(disc), differences_(differences), counter_(counter) {}
+        : digests_(digests), disc_(disc), differences_(differences), counter_(counter), expected_(digests.Units()) {}
 
     void Describe(const std::vector<DiscStructure>& structures, const std::vector<ContentCheck>& files) {
         for (const DiscStructure& structure : structures) {
@@ -56,11 +58,21 @@ public:
                          [](const Extent& a, const Extent& b) { return a.first < b.first; });
     }
 
-    bool Run() {
+    bool Run(FilesAlongTrack& files) {
         const int64_t total = digests_.Blocks();
         std::vector<uint8_t> bytes(static_cast<size_t>(kReadBlocks * kBlock));
         std::vector<uint64_t> found(digests_.Units().size(), 0);
-        for (int64_t first = 0; first < total; first += kReadBlocks) {
+        int64_t first = 0;
+        // The blocks a recorder copied itself count once their file's bytes vouch for them: the
+        // disc's share on one side, the source's on the other.
+        const FilesAlongTrack::RunBytes runBytes = [&](int64_t block, int64_t count, const uint8_t* source) {
+            for (int64_t at = block; at < block + count; ++at) {
+                const size_t unit = TrackDigests::UnitOf(at);
+                found[unit] ^= TrackDigests::BlockShare(at, bytes.data() + (at - first) * kBlock);
+                expected_[unit] ^= TrackDigests::BlockShare(at, source + (at - block) * kBlock);
+            }
+        };
+        for (; first < total; first += kReadBlocks) {
             const int64_t count = std::min(kReadBlocks, total - first);
             int64_t failed = -1;
             if (!disc_.Read(first, count, bytes.data(), &failed)) {
@@ -74,6 +86,7 @@ public:
                 if (!digests_.InRun(block))
                     found[TrackDigests::UnitOf(block)] ^=
                         TrackDigests::BlockShare(block, bytes.data() + (block - first) * kBlock);
+            if (!files.Compare(first, count, bytes.data(), runBytes)) return false;
             CompareUnitsBefore(first + count, found);
             if (counter_.Advance(count)) return false;
         }
@@ -88,7 +101,7 @@ private:
             const int64_t first = TrackDigests::UnitFirstBlock(next_);
             const int64_t last = std::min(first + TrackDigests::UnitBlocks(next_), digests_.Blocks()) - 1;
             if (last >= end) break;
-            if (found[next_] == digests_.Units()[next_]) {
+            if (found[next_] == expected_[next_]) {
                 Flush();
                 continue;
             }
@@ -118,6 +131,7 @@ private:
     DiscBlocks& disc_;
     Differences& differences_;
     VerifyCounter& counter_;
+    std::vector<uint64_t> expected_;  // the digests, with the runs' shares added as their sources vouch
     std::vector<Extent> extents_;
     int64_t endOfContents_ = 0;
     size_t next_ = 0;
@@ -129,8 +143,12 @@ private:
 }  // namespace
 
 bool CompareTrack(const TrackDigests& digests, DiscBlocks& disc, const std::vector<DiscStructure>& structures,
-                  const std::vector<ContentCheck>& files, Differences& differences, VerifyCounter& counter) {
+                  std::vector<ContentCheck>& files, std::vector<ContentCheck>* left, Differences& differences,
+                  VerifyCounter& counter) {
+    FilesAlongTrack alongTrack(files, digests, differences, counter);
     TrackComparison comparison(digests, disc, differences, counter);
     comparison.Describe(structures, files);
-    return comparison.Run();
+    const bool finished = comparison.Run(alongTrack);
+    *left = alongTrack.Left();
+    return finished;
 }

@@ -58,8 +58,9 @@ void TrackDigests::AddBlocks(int64_t firstBlock, const uint8_t* bytes, size_t co
     }
 }
 
-void TrackDigests::LeaveOutRun(int64_t firstBlock, int64_t blocks, const uint8_t* first) {
+void TrackDigests::LeaveOutRun(int64_t firstBlock, int64_t blocks, const uint8_t* first, const FileStamp* stamp) {
     runs_.emplace_back(static_cast<uint32_t>(firstBlock), static_cast<uint32_t>(blocks));
+    runStamps_.push_back(stamp ? StampDigest(*stamp) : 0);
     runEnd_ = firstBlock + blocks;
     // Blocks of the run that were added already: its first (the marker) and the zeros after it
     // that came in the same reads.
@@ -68,11 +69,23 @@ void TrackDigests::LeaveOutRun(int64_t firstBlock, int64_t blocks, const uint8_t
         units_[UnitOf(block)] ^= BlockShare(block, block == firstBlock ? first : kZeros);
 }
 
-bool TrackDigests::InRun(int64_t block) const {
+bool TrackDigests::InRun(int64_t block) const { return RunAt(block) >= 0; }
+
+int64_t TrackDigests::RunAt(int64_t block) const {
     auto after = std::upper_bound(runs_.begin(), runs_.end(), std::make_pair(static_cast<uint32_t>(block), UINT32_MAX));
-    if (after == runs_.begin()) return false;
+    if (after == runs_.begin()) return -1;
     --after;
-    return block < static_cast<int64_t>(after->first) + after->second;
+    if (block >= static_cast<int64_t>(after->first) + after->second) return -1;
+    return after - runs_.begin();
+}
+
+uint32_t TrackDigests::StampDigest(const FileStamp& stamp) {
+    uint64_t hash = stamp.size * kMultiplier;
+    for (int64_t part : {int64_t{stamp.modified.tv_sec}, int64_t{stamp.modified.tv_nsec}, int64_t{stamp.changed.tv_sec},
+                         int64_t{stamp.changed.tv_nsec}})
+        hash = Rotate(hash ^ static_cast<uint64_t>(part), 31) * kMix;
+    const uint32_t digest = static_cast<uint32_t>(hash >> 32);
+    return digest ? digest : 1;
 }
 
 int64_t DigestingSource::Read(uint8_t* buffer, size_t size) {
@@ -92,7 +105,7 @@ bool DigestingSource::TakeFileRun(const uint8_t* block, FileRun* run) {
         if (block < placed->at || block >= placed->at + placed->size) continue;
         const uint64_t offset = placed->offset + static_cast<uint64_t>(block - placed->at);
         digests_.LeaveOutRun(static_cast<int64_t>(offset / TrackDigests::kBlockBytes),
-                             static_cast<int64_t>(run->Blocks()), block);
+                             static_cast<int64_t>(run->Blocks()), block, run->Stamped() ? &run->Stamp() : nullptr);
         break;
     }
     return true;

@@ -5,8 +5,11 @@
 // Memory is bounded: the first 64 MiB of the track (where libisofs puts every structure of a disc
 // of any usual tree) keep one 8-byte digest per block, so a difference there is named to the block;
 // the rest one per 64 KiB. Blocks a recorder copies itself (file runs, file_runs.h) never stream
-// through here: they are left out, and their files are compared with their sources instead. For a
-// 50 GB disc: 256 KiB of block digests, 6.1 MiB of chunk digests and at most 6.1 MiB of runs.
+// through here: each run is kept with the stamp of the file the kernel copied it from, and its
+// digest is taken at verification from that file's bytes, read then for the comparison with the
+// sources anyway, if the file still has that stamp (track_comparison.h). For a 50 GB disc: 256 KiB
+// of block digests, 6.1 MiB of chunk digests and at most 9.2 MiB of runs (files of 64 KiB or more:
+// 12 bytes each, with a 4-byte digest of the stamp).
 #pragma once
 
 #include <cstddef>
@@ -14,6 +17,7 @@
 #include <deque>
 #include <vector>
 
+#include "platform/imapi/file_runs.h"
 #include "platform/imapi/recorder_device.h"
 
 class TrackDigests {
@@ -33,8 +37,8 @@ public:
     // Adds the blocks from `firstBlock` (whole blocks only).
     void AddBlocks(int64_t firstBlock, const uint8_t* bytes, size_t count);
     // The blocks of a run, whose streamed bytes (`first` holds the first block's) are no part of
-    // the disc: taken out of the digests, and left out of the comparison.
-    void LeaveOutRun(int64_t firstBlock, int64_t blocks, const uint8_t* first);
+    // the disc: taken out of the digests. `stamp` (null when unknown) is its file's as copied.
+    void LeaveOutRun(int64_t firstBlock, int64_t blocks, const uint8_t* first, const FileStamp* stamp);
 
     // The volume descriptor set as it streamed (blocks 16 to 47): what the disc's structures were
     // meant to be, when a descriptor on the disc is the block that differs.
@@ -43,6 +47,13 @@ public:
     static constexpr int64_t kDescriptorBlocks = 32;
 
     bool InRun(int64_t block) const;
+    // The run that holds `block`, or -1; and the digest of the stamp of a run's file as it was
+    // copied (0 when it was not known).
+    int64_t RunAt(int64_t block) const;
+    uint32_t RunStamp(int64_t run) const { return runStamps_[static_cast<size_t>(run)]; }
+    // A stamp's digest, never 0. Two stamps of one file alike by chance (one in four billion) would
+    // only make a changed source's blocks be named as the disc's difference as well as the source's.
+    static uint32_t StampDigest(const FileStamp& stamp);
     // The runs left out, in track order (first block, count).
     const std::vector<std::pair<uint32_t, uint32_t>>& Runs() const { return runs_; }
     const std::vector<uint64_t>& Units() const { return units_; }
@@ -51,6 +62,7 @@ public:
 private:
     std::vector<uint64_t> units_;
     std::vector<std::pair<uint32_t, uint32_t>> runs_;
+    std::vector<uint32_t> runStamps_;
     std::vector<uint8_t> descriptors_;
     int64_t blocks_ = 0;     // blocks added so far
     int64_t runEnd_ = 0;     // blocks before this one may be in the last run

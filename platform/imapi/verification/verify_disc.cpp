@@ -151,12 +151,14 @@ HRESULT VerifyDisc(StagedTree& staged, const DiscLayout& layout, RecorderDevice&
     const int64_t trackBlocks = digests ? digests->Blocks() : 0;
     VerifyCounter counter(progress, trackBlocks + plan.Blocks() + bootBlocks);
     HRESULT hr = blocks.Stopped() || counter.Advance(0) ? IMAPI_E_USERABORT : S_OK;
-    // Every block the medium holds against what was sent to it, then the files against their sources.
+    // Every block the medium holds against what was sent to it, and in the same read the files
+    // against their sources; what that read could not serve, then.
+    std::vector<ContentCheck> left;
     if (SUCCEEDED(hr) && digests &&
         !CompareTrack(*digests, blocks, MapDiscStructures(blocks, digests->Descriptors(), layout.bootable ? layout.bootImage.size() : 0),
-                      plan.Checks(), differences, counter))
+                      plan.Checks(), &left, differences, counter))
         hr = IMAPI_E_USERABORT;
-    if (SUCCEEDED(hr)) hr = CompareContents(plan.Checks(), blocks, differences, counter);
+    if (SUCCEEDED(hr)) hr = CompareContents(digests ? left : plan.Checks(), blocks, differences, counter);
     if (SUCCEEDED(hr) && bootBlock >= 0 &&
         !CompareBytesAt(layout.bootImage, bootBlock, device.Path() + ": boot image", blocks, differences, counter))
         hr = IMAPI_E_USERABORT;

@@ -12,6 +12,7 @@
 #include "engine/engine_harness.h"
 #include "platform/imapi/iso/iso_library.h"
 #include "support/file_contents.h"
+#include "support/forwarding_recorder.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -36,56 +37,36 @@ private:
 };
 
 // Passes the image on, counting the runs the recorder takes from it.
-class CountingSource : public ImageSource {
+class CountingSource : public ForwardingSource {
 public:
-    explicit CountingSource(ImageSource& inner) : inner_(inner) {}
-    uint64_t Size() const override { return inner_.Size(); }
-    int64_t Read(uint8_t* buffer, size_t size) override { return inner_.Read(buffer, size); }
+    using ForwardingSource::ForwardingSource;
     bool TakeFileRun(const uint8_t* block, FileRun* run) override {
-        bool taken = inner_.TakeFileRun(block, run);
+        bool taken = ForwardingSource::TakeFileRun(block, run);
         if (taken) ++taken_;
         return taken;
     }
-    void FileRunFailed() override { inner_.FileRunFailed(); }
     int Taken() const { return taken_; }
 
 private:
-    ImageSource& inner_;
     int taken_ = 0;
 };
 
 // An image recorder that meets the other recording before it writes and counts the runs it took.
-class MeetingRecorder : public RecorderDevice {
+class MeetingRecorder : public ForwardingRecorder {
 public:
-    MeetingRecorder(const std::string& path, Meeting& meeting) : inner_(MakeImageRecorder(path)), meeting_(meeting) {}
-    std::string Path() const override { return inner_->Path(); }
-    void DisplayNames(std::string* vendor, std::string* product, std::string* revision) const override {
-        inner_->DisplayNames(vendor, product, revision);
-    }
-    LONG RecorderType() const override { return inner_->RecorderType(); }
-    HRESULT Open() override { return inner_->Open(); }
-    HRESULT Close() override { return inner_->Close(); }
-    HRESULT QueryMedia(MediaState* state) override { return inner_->QueryMedia(state); }
-    LONG MaxWriteSpeed() override { return inner_->MaxWriteSpeed(); }
-    HRESULT SetWriteSpeed(LONG speed) override { return inner_->SetWriteSpeed(speed); }
-    HRESULT Erase(bool full) override { return inner_->Erase(full); }
+    MeetingRecorder(const std::string& path, Meeting& meeting)
+        : ForwardingRecorder(MakeImageRecorder(path)), meeting_(meeting) {}
     HRESULT Write(ImageSource& source, const WriteProgress& progress) override {
         meeting_.Arrive();
         CountingSource counting(source);
-        HRESULT hr = inner_->Write(counting, progress);
+        HRESULT hr = ForwardingRecorder::Write(counting, progress);
         runsTaken = counting.Taken();
         return hr;
     }
-    bool CopiesFileRuns() const override { return inner_->CopiesFileRuns(); }
-    HRESULT ReadBack(int64_t first, int64_t count, uint8_t* buffer, int64_t* blocksRead) override {
-        return inner_->ReadBack(first, count, buffer, blocksRead);
-    }
-    HRESULT Eject() override { return inner_->Eject(); }
 
     int runsTaken = 0;
 
 private:
-    std::unique_ptr<RecorderDevice> inner_;
     Meeting& meeting_;
 };
 

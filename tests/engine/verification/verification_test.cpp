@@ -16,6 +16,7 @@
 #include "platform/diagnostics.h"
 #include "platform/disc_verification.h"
 #include "support/file_contents.h"
+#include "support/forwarding_recorder.h"
 #include "support/test_environment.h"
 
 namespace {
@@ -71,59 +72,46 @@ private:
 };
 
 // Changes one byte of every block that begins with `marker` as the image passes to the recorder.
-class CorruptingSource : public ImageSource {
+class CorruptingSource : public ForwardingSource {
 public:
-    CorruptingSource(ImageSource& inner, std::string marker) : inner_(inner), marker_(std::move(marker)) {}
-    uint64_t Size() const override { return inner_.Size(); }
+    CorruptingSource(ImageSource& inner, std::string marker) : ForwardingSource(inner), marker_(std::move(marker)) {}
     int64_t Read(uint8_t* buffer, size_t size) override {
-        int64_t count = inner_.Read(buffer, size);
+        int64_t count = ForwardingSource::Read(buffer, size);
         for (int64_t at = 0; at + static_cast<int64_t>(kBlock) <= count; at += kBlock)
             if (!marker_.empty() && memcmp(buffer + at, marker_.data(), marker_.size()) == 0) buffer[at + 100] ^= 0x5a;
         return count;
     }
 
 private:
-    ImageSource& inner_;
     std::string marker_;
 };
 
-// The real image recorder, but every block goes through the source (no file runs), corrupted on
-// its way when a marker is set.
-class CorruptingRecorder : public RecorderDevice {
+// The real image recorder, its blocks passed through the source corrupted on their way when a
+// marker is set (the files it copies itself, of 64 KiB or more, never pass there).
+class CorruptingRecorder : public ForwardingRecorder {
 public:
     CorruptingRecorder(const std::string& path, std::string marker)
-        : inner_(MakeImageRecorder(path)), marker_(std::move(marker)) {}
+        : ForwardingRecorder(MakeImageRecorder(path)), marker_(std::move(marker)) {}
 
-    std::string Path() const override { return inner_->Path(); }
-    void DisplayNames(std::string* v, std::string* p, std::string* r) const override { inner_->DisplayNames(v, p, r); }
-    LONG RecorderType() const override { return inner_->RecorderType(); }
-    HRESULT Open() override { return inner_->Open(); }
-    HRESULT Close() override { return inner_->Close(); }
-    HRESULT QueryMedia(MediaState* state) override { return inner_->QueryMedia(state); }
-    LONG MaxWriteSpeed() override { return inner_->MaxWriteSpeed(); }
-    HRESULT SetWriteSpeed(LONG speed) override { return inner_->SetWriteSpeed(speed); }
-    HRESULT Erase(bool full) override { return inner_->Erase(full); }
     HRESULT Write(ImageSource& source, const WriteProgress& progress) override {
         CorruptingSource corrupting(source, marker_);
-        HRESULT hr = inner_->Write(corrupting, progress);
+        HRESULT hr = ForwardingRecorder::Write(corrupting, progress);
         if (afterWrite) afterWrite();
         return hr;
     }
     // As a drive, a write cannot be held back: the disc is written at once.
-    bool HoldNextWrite() override { return !actsAsDrive && inner_->HoldNextWrite(); }
-    HRESULT CommitWritten() override { return inner_->CommitWritten(); }
-    void DiscardWritten() override { inner_->DiscardWritten(); }
+    bool HoldNextWrite() override { return !actsAsDrive && ForwardingRecorder::HoldNextWrite(); }
     HRESULT ReadBack(int64_t first, int64_t count, uint8_t* buffer, int64_t* blocksRead) override {
-        HRESULT hr = inner_->ReadBack(first, count, buffer, blocksRead);
+        HRESULT hr = ForwardingRecorder::ReadBack(first, count, buffer, blocksRead);
         if (corruptBlock && *blocksRead > 0) {
-            const int64_t block = corruptBlock(*inner_);
+            const int64_t block = corruptBlock(Inner());
             if (block >= first && block < first + *blocksRead) buffer[(block - first) * kBlock + corruptByte] ^= 0x5a;
         }
         return hr;
     }
     HRESULT Eject() override {
         ejected = true;
-        return inner_->Eject();
+        return ForwardingRecorder::Eject();
     }
 
     bool actsAsDrive = false;
@@ -135,7 +123,6 @@ public:
     std::function<void()> afterWrite;
 
 private:
-    std::unique_ptr<RecorderDevice> inner_;
     std::string marker_;
 };
 
@@ -166,10 +153,12 @@ struct VerifyRun : ::testing::Test {
         verification->Release();
     }
 
-    // Three files side by side in a folder, from files on disk, and one in memory at the root.
-    void StageNeighbours() {
+    // Three files side by side in a folder, from files on disk, and one in memory at the root;
+    // `big`, when given, is staged as /data/big.bin as well.
+    void StageNeighbours(const std::string& big = "") {
         TreeStorage* top = TreeStorage::Create();
         TreeStorage* folder = top->AddFolder(u"data");
+        if (!big.empty()) folder->AddFile(u"big.bin", big);
         for (const char* name : {"first.bin", "second.bin", "third.bin"}) {
             std::string path = dir.WriteFile(std::string("src/") + name, Pattern(std::string("<") + name + ">", 5 * kBlock + 77));
             folder->AddFile(std::u16string(name, name + strlen(name)), path);
@@ -471,3 +460,47 @@ TEST_F(VerifyRun, WithoutTheRequestNothingIsReadBack) {
 }
 
 }  // namespace
+
+// A file of 64 KiB or more is copied into the image by the kernel, never streaming past the
+// digests: its blocks are still compared with the digests of its source's bytes, so a block the
+// medium holds wrong is named both ways, as a streamed one is. A source rewritten since vouches
+// for nothing: only its difference from the disc is named.
+TEST_F(VerifyRun, BlocksTheRecorderCopiedItselfAreComparedToo) {
+    const size_t bigSize = 40 * kBlock + 77;
+    struct Case {
+        const char* name;
+        bool corrupt;  // else the source is rewritten after the recording
+        const char* named;
+        uint32_t differences;
+    } cases[] = {
+        {"a block read back wrong", true, ": /data/big.bin: first differing byte at offset 4196 (block ", 2},
+        {"a source rewritten", false, ": /data/big.bin: first differing byte at offset 0 (block ", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        unlink(target.c_str());
+        Start();
+        const std::string big = dir.WriteFile("src/big.bin", Pattern("<big.bin>", bigSize));
+        StageNeighbours(big);
+        int64_t third = -1;  // the file's third block on the disc
+        if (c.corrupt) {
+            device->corruptBlock = [&third](RecorderDevice& disc) {
+                for (int64_t block = 16, seen = 0; third < 0 && block < 400; ++block)
+                    if (memcmp(ReadBlock(disc, block).data(), "<big.bin>", 9) == 0 && ++seen == 3) third = block;
+                return third;
+            };
+            device->corruptByte = 100;
+        } else {
+            device->afterWrite = [&] { dir.WriteFile("src/big.bin", std::string(bigSize, 'z')); };
+        }
+        EXPECT_EQ(DISC_E_VERIFYFAILED, Record());
+        EXPECT_NE(std::string::npos, errors.find(c.named)) << errors;
+        EXPECT_EQ(c.corrupt, errors.find("block " + std::to_string(third) +
+                                         " of the disc differs from what was recorded: /data/big.bin\n") !=
+                                 std::string::npos)
+            << errors;
+        EXPECT_EQ(std::string::npos, errors.find("second.bin")) << errors;
+        EXPECT_EQ(c.differences, sink.summary.differences) << errors;
+        engine.reset();
+    }
+}

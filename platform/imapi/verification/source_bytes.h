@@ -1,0 +1,41 @@
+// A staged file's bytes as they are now, read again to compare with the disc, and how a span of the
+// disc differs from them.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "platform/imapi/file_runs.h"
+#include "platform/imapi/iso/libisofs_api.h"
+#include "platform/imapi/iso/source_reader.h"
+
+// Where a staged file's bytes come from now: a span of a file on disk (a whole source, or a range
+// of the stash), or for any other stream the stream itself.
+class SourceBytes {
+public:
+    SourceBytes(IsoFile* staged, uint64_t size) : stream_(iso_file_get_stream(staged)), size_(size) {}
+    ~SourceBytes();
+    SourceBytes(const SourceBytes&) = delete;
+    SourceBytes& operator=(const SourceBytes&) = delete;
+
+    // Opens the source; false with *problem saying why when it cannot be read as recorded.
+    bool Open(std::string* problem);
+    // Reads `count` bytes from `offset` of the file's bytes; false with *problem when it cannot.
+    bool Read(uint64_t offset, uint8_t* buffer, size_t count, std::string* problem);
+    // How a whole source file looks now (false for anything else): if it looks as it did when a
+    // recorder copied it itself, the bytes read now are the bytes that went to the disc.
+    bool StampNow(FileStamp* stamp) const;
+
+private:
+    IsoStream* stream_;
+    uint64_t size_;
+    SourceSpan span_;
+    int fd_ = -1;
+    bool streamOpen_ = false;
+};
+
+// The first byte of `count` that differs between the disc and the source (some must), told with
+// its offset in the file and its block of the disc (the span starts at `block`).
+std::string FirstDifference(const uint8_t* disc, const uint8_t* source, size_t count, uint64_t offset,
+                            int64_t block);
