@@ -31,19 +31,6 @@ TOLD = ["/t/a.txt: stored on the disc as /t/a2.txt; Joliet readers match names w
         "/t/\u00e9t\u00e9.txt: stored on the disc as /t/\u00e9t\u00e91.txt;"]
 
 
-def rock_ridge_files(ws):
-    """{Rock Ridge path: bytes}, as bsdtar extracts the disc."""
-    out = ws.path("extracted")
-    os.makedirs(out)
-    subprocess.run(["bsdtar", "-xf", ws.image, "-C", out], check=True)
-    files = {}
-    for root, _, names in os.walk(out):
-        for name in names:
-            with open(os.path.join(root, name), "rb") as f:
-                files["/" + os.path.relpath(os.path.join(root, name), out)] = f.read()
-    return files
-
-
 def xorriso_joliet_files(ws):
     found = subprocess.run(["xorriso", "-read_fs", "norock", "-indev", ws.image, "-find", "/", "-type", "f"],
                            capture_output=True, text=True, check=True).stdout
@@ -64,18 +51,12 @@ def shared_extents(ws):
 def main():
     ws = Workspace()
     try:
-        for relative, data in SOURCE.items():
-            ws.write("t/" + relative, data)
         # Read back by the recorder too: both trees hold what was staged, each twin under its Joliet name.
-        result = ws.run("-nologo", "-verify", ws.path("t"))
-        check(result.returncode == 0 and "the disc holds what was staged" in result.stdout,
-              "exit %d\n%s\n%s" % (result.returncode, result.stdout, result.stderr))
-        for line in TOLD:
-            check(line in result.stderr, "no %r in\n%s" % (line, result.stderr))
+        result = ws.record_verified(SOURCE, TOLD)
         check(len(result.stderr.splitlines()) == len(TOLD), result.stderr)
 
         tree, _, _ = joliet_tree(ws.image)
-        rock_ridge = rock_ridge_files(ws)
+        rock_ridge = ws.bsdtar_files()
         for relative, data in SOURCE.items():
             rr, joliet = WHERE[relative]
             check(rock_ridge.get(rr) == data, "Rock Ridge %s holds %r" % (rr, rock_ridge.get(rr)))

@@ -48,6 +48,30 @@ class Workspace:
         return subprocess.Popen([QUARREND, "-r:x", *args], env=self.env, cwd=self.root,
                                 stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
 
+    def record_verified(self, files, told):
+        """Stages `files` ({path under t/: bytes}) and records them with -verify: the disc must verify
+        as staged and standard error tell each line of `told`. Answers the run."""
+        for relative, data in files.items():
+            self.write("t/" + relative, data)
+        result = self.run("-nologo", "-verify", self.path("t"))
+        check(result.returncode == 0 and "the disc holds what was staged" in result.stdout,
+              "exit %d\n%s\n%s" % (result.returncode, result.stdout, result.stderr))
+        for line in told:
+            check(line in result.stderr, "no %r in\n%s" % (line, result.stderr))
+        return result
+
+    def bsdtar_files(self, *options):
+        """{path: bytes} of every file bsdtar extracts from the image, given `options` (such as
+        "--options", "iso9660:!joliet")."""
+        out = tempfile.mkdtemp(prefix="bsdtar-", dir=self.root)
+        subprocess.run(["bsdtar", *options, "-xf", self.image, "-C", out], check=True)
+        files = {}
+        for root, _, names in os.walk(out):
+            for name in names:
+                with open(os.path.join(root, name), "rb") as f:
+                    files["/" + os.path.relpath(os.path.join(root, name), out)] = f.read()
+        return files
+
     def close(self):
         self._temp.cleanup()
 

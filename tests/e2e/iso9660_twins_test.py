@@ -54,30 +54,10 @@ def isoinfo_plain(image):
     return folders
 
 
-def bsdtar_plain(ws):
-    """{path: bytes} of the files bsdtar extracts from the plain tree."""
-    out = ws.path("plain")
-    os.makedirs(out)
-    subprocess.run(["bsdtar", "--options", "iso9660:!rockridge,iso9660:!joliet", "-xf", ws.image, "-C", out],
-                   check=True)
-    files = {}
-    for root, _, names in os.walk(out):
-        for name in names:
-            with open(os.path.join(root, name), "rb") as f:
-                files["/" + os.path.relpath(os.path.join(root, name), out)] = f.read()
-    return files
-
-
 def main():
     ws = Workspace()
     try:
-        for relative, data in FILES.items():
-            ws.write("t/" + relative, data)
-        result = ws.run("-nologo", "-verify", ws.path("t"))
-        check(result.returncode == 0 and "the disc holds what was staged" in result.stdout,
-              "exit %d\n%s\n%s" % (result.returncode, result.stdout, result.stderr))
-        for line in TOLD:
-            check(line in result.stderr, "no %r in\n%s" % (line, result.stderr))
+        result = ws.record_verified(FILES, TOLD)
         check(result.stderr.count("plain ISO 9660 tree") == len(TOLD), result.stderr)
 
         # isoinfo: every name once in its folder as Linux shows it.
@@ -101,7 +81,7 @@ def main():
             iso.close()
 
         # bsdtar and xorriso without Rock Ridge and Joliet.
-        plain = bsdtar_plain(ws)
+        plain = ws.bsdtar_files("--options", "iso9660:!rockridge,iso9660:!joliet")
         for relative, path in PLAIN.items():
             shown = re.sub(r";1$", "", path)
             shown = shown[:-1] if shown.endswith(".") else shown

@@ -63,6 +63,22 @@ class Workspace:
         return image
 
 
+def end_fuse_server(mountpoint, server):
+    """Unmounts the FUSE file system at `mountpoint` (with whichever tool this machine has) and waits
+    for `server`, the child process that served it, to end; killed when it does not."""
+    for unmount in (["fusermount3", "-u"], ["fusermount", "-u"], ["umount"]):
+        try:
+            if subprocess.run(unmount + [mountpoint], stderr=subprocess.DEVNULL).returncode == 0:
+                break
+        except FileNotFoundError:
+            continue
+    try:
+        server.wait(timeout=15)
+    except subprocess.TimeoutExpired:
+        server.kill()
+        server.wait()
+
+
 def progress_output(device_bytes, volume_bytes):
     """Pellow's whole output for a copy of device_bytes against a volume size of volume_bytes."""
     out = b"Reading disk: "

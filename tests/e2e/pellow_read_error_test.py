@@ -12,7 +12,7 @@ import time
 import unittest
 
 sys.path.insert(0, os.environ.get("E2E_DIR", os.path.dirname(os.path.abspath(__file__))))
-from pellow_e2e import CHUNK, FLOPPY_VOLUME_BYTES, Workspace, progress_output  # noqa: E402
+from pellow_e2e import CHUNK, FLOPPY_VOLUME_BYTES, Workspace, end_fuse_server, progress_output  # noqa: E402
 import skip_status  # noqa: E402
 
 SECTOR = 512
@@ -74,17 +74,7 @@ class BadSectorMount:
             time.sleep(0.05)
 
     def close(self):
-        for unmount in (["fusermount3", "-u"], ["fusermount", "-u"], ["umount"]):
-            try:
-                if subprocess.run(unmount + [self.mountpoint], stderr=subprocess.DEVNULL).returncode == 0:
-                    break
-            except FileNotFoundError:
-                continue
-        try:
-            self.server.wait(timeout=15)
-        except subprocess.TimeoutExpired:
-            self.server.kill()
-            self.server.wait()
+        end_fuse_server(self.mountpoint, self.server)
         self.server.stderr.close()
 
 

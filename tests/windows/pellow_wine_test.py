@@ -14,7 +14,7 @@ import time
 import unittest
 
 import wine_prefix
-from pellow_e2e import FLOPPY_BYTES, FLOPPY_VOLUME_BYTES, HELP, completed_output
+from pellow_e2e import FLOPPY_BYTES, FLOPPY_VOLUME_BYTES, HELP, completed_output, end_fuse_server
 from wine_prefix import crlf, wine, windows_path
 
 PELLOW = os.environ["PELLOW_EXE"]
@@ -70,17 +70,7 @@ class VolumeFolder:
     def close(self):
         if self.server is None:
             return
-        for unmount in (["fusermount3", "-u"], ["fusermount", "-u"], ["umount"]):
-            try:
-                if subprocess.run(unmount + [self.path], stderr=subprocess.DEVNULL).returncode == 0:
-                    break
-            except FileNotFoundError:
-                continue
-        try:
-            self.server.wait(timeout=15)
-        except subprocess.TimeoutExpired:
-            self.server.kill()
-            self.server.wait()
+        end_fuse_server(self.path, self.server)
         self.server = None
 
 

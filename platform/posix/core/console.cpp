@@ -1,6 +1,7 @@
 // Console output: each call formats its whole text first, then writes it under the stream's lock, so
 // two threads never interleave inside one call.
 #include "platform/console.h"
+#include "platform/output_format.h"
 
 #include <unistd.h>
 
@@ -15,20 +16,6 @@ namespace {
 bool StandardOutputIsTerminal() {
     static const bool terminal = isatty(STDOUT_FILENO) == 1;
     return terminal;
-}
-
-std::string FormatText(const char* format, va_list arguments) {
-    char small[512];
-    va_list copy;
-    va_copy(copy, arguments);
-    int length = vsnprintf(small, sizeof small, format, copy);
-    va_end(copy);
-    if (length < 0) return std::string();
-    if (static_cast<size_t>(length) < sizeof small) return std::string(small, length);
-    std::string text(static_cast<size_t>(length) + 1, '\0');
-    vsnprintf(&text[0], text.size(), format, arguments);
-    text.resize(length);
-    return text;
 }
 
 }  // namespace

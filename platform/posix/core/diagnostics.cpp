@@ -1,4 +1,5 @@
 #include "platform/diagnostics.h"
+#include "platform/output_format.h"
 
 #include <unistd.h>
 
@@ -36,12 +37,7 @@ size_t ValidSequenceLength(const std::string& text, size_t i) {
 
 void ReportDiagnostic(const std::string& what, const std::string& reason) {
     static const std::string program = ProgramName();
-    std::string line = program + ": " + what;
-    if (!reason.empty()) line += ": " + reason;
-    // One line each: a name that holds a line break must not split the report.
-    for (char& c : line)
-        if (c == '\n' || c == '\r') c = ' ';
-    line += '\n';
+    const std::string line = DiagnosticLine(program, what, reason);
     CurrentEnvironment().WriteDiagnostic(line);
 }
 

@@ -2,6 +2,7 @@
 // stream's lock, so two threads never interleave inside one call. Standard output is in text mode,
 // so every "\n" leaves as carriage return and line feed, as the programs' users expect there.
 #include "platform/console.h"
+#include "platform/output_format.h"
 
 #include <io.h>
 
@@ -17,20 +18,6 @@ std::mutex outputMutex;
 bool StandardOutputIsConsole() {
     static const bool console = _isatty(_fileno(stdout)) != 0;
     return console;
-}
-
-std::string FormatText(const char* format, va_list arguments) {
-    char small[512];
-    va_list copy;
-    va_copy(copy, arguments);
-    int length = vsnprintf(small, sizeof small, format, copy);
-    va_end(copy);
-    if (length < 0) return std::string();
-    if (static_cast<size_t>(length) < sizeof small) return std::string(small, length);
-    std::string text(static_cast<size_t>(length) + 1, '\0');
-    vsnprintf(&text[0], text.size(), format, arguments);
-    text.resize(length);
-    return text;
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The diagnostic channel on Windows: "<program>: <what>: <reason>" on standard error, the program
 // named by its executable file without the folder and the ".exe".
 #include "platform/diagnostics.h"
+#include "platform/output_format.h"
 
 #include <windows.h>
 
@@ -27,12 +28,7 @@ std::string ProgramName() {
 
 void ReportDiagnostic(const std::string& what, const std::string& reason) {
     static const std::string program = ProgramName();
-    std::string line = program + ": " + what;
-    if (!reason.empty()) line += ": " + reason;
-    // One line each: a name that holds a line break must not split the report.
-    for (char& c : line)
-        if (c == '\n' || c == '\r') c = ' ';
-    line += '\n';
+    const std::string line = DiagnosticLine(program, what, reason);
     std::lock_guard<std::mutex> lock(diagnosticsMutex);
     fwrite(line.data(), 1, line.size(), stderr);
     fflush(stderr);
