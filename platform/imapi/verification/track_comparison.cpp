@@ -39,7 +39,7 @@ std::string Contents(int64_t first, int64_t last, const std::vector<Extent>& ext
 class TrackComparison {
 public:
     TrackComparison(const TrackDigests& digests, DiscBlocks& disc, Differences& differences, VerifyCounter& counter)
-        : digests_(digests), disc_(disc), differences_(differences), counter_(counter), expected_(digests.Units()) {}
+        : digests_(digests), disc_(disc), differences_(differences), counter_(counter) {}
 
     void Describe(const std::vector<DiscStructure>& structures, const std::vector<ContentCheck>& files) {
         for (const DiscStructure& structure : structures) {
@@ -63,13 +63,14 @@ public:
         TrackReadAhead track(disc_, digests_, found);
         const TrackReadAhead::Range* range = nullptr;
         // The blocks a recorder copied itself count once their file's bytes vouch for them: the
-        // disc's share on one side, the source's on the other.
+        // disc's share and the source's both go into the unit found, which then matches the one
+        // recorded only if they are equal (XOR: adding the source's share to the digests recorded
+        // is the same as adding it to those found).
         const FilesAlongTrack::RunBytes runBytes = [&](int64_t block, int64_t count, const uint8_t* source) {
-            for (int64_t at = block; at < block + count; ++at) {
-                const size_t unit = TrackDigests::UnitOf(at);
-                found[unit] ^= TrackDigests::BlockShare(at, range->bytes.data() + (at - range->first) * kBlock);
-                expected_[unit] ^= TrackDigests::BlockShare(at, source + (at - block) * kBlock);
-            }
+            for (int64_t at = block; at < block + count; ++at)
+                found[TrackDigests::UnitOf(at)] ^=
+                    TrackDigests::BlockShare(at, range->bytes.data() + (at - range->first) * kBlock) ^
+                    TrackDigests::BlockShare(at, source + (at - block) * kBlock);
         };
         while ((range = track.Next()) != nullptr) {
             if (range->failedBlock >= 0) {
@@ -95,7 +96,7 @@ private:
             const int64_t first = TrackDigests::UnitFirstBlock(next_);
             const int64_t last = std::min(first + TrackDigests::UnitBlocks(next_), digests_.Blocks()) - 1;
             if (last >= end) break;
-            if (found[next_] == expected_[next_]) {
+            if (found[next_] == digests_.Units()[next_]) {
                 Flush();
                 continue;
             }
@@ -125,7 +126,6 @@ private:
     DiscBlocks& disc_;
     Differences& differences_;
     VerifyCounter& counter_;
-    std::vector<uint64_t> expected_;  // the digests, with the runs' shares added as their sources vouch
     std::vector<Extent> extents_;
     int64_t endOfContents_ = 0;
     size_t next_ = 0;
