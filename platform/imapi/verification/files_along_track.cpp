@@ -45,9 +45,27 @@ FilesAlongTrack::FilesAlongTrack(std::vector<ContentCheck>& checks, const TrackD
             left_.push_back(&check);
         }
     }
+    std::vector<SourceReadAhead::File> order;
+    order.reserve(served_.size());
+    for (const Place& place : served_) order.push_back({place.check, InRuns(*place.check)});
+    sources_ = std::make_unique<SourceReadAhead>(std::move(order));
 }
 
 FilesAlongTrack::~FilesAlongTrack() = default;
+
+// Whether any block of the file lies in a run, whose bytes only the source's stamp vouches for.
+bool FilesAlongTrack::InRuns(const ContentCheck& check) const {
+    const auto& runs = digests_.Runs();
+    for (const iso_file_section& section : check.sections) {
+        const int64_t first = section.block;
+        const int64_t end = first + BlocksOf(section.size);
+        const auto after = std::partition_point(runs.begin(), runs.end(), [&](const std::pair<uint32_t, uint32_t>& run) {
+            return static_cast<int64_t>(run.first) + run.second <= first;
+        });
+        if (after != runs.end() && static_cast<int64_t>(after->first) < end) return true;
+    }
+    return false;
+}
 
 bool FilesAlongTrack::Compare(int64_t first, int64_t count, const uint8_t* bytes, const RunBytes& runBytes) {
     for (; next_ < served_.size(); ++next_) {
@@ -71,8 +89,8 @@ bool FilesAlongTrack::Serve(Place& place, int64_t first, int64_t end, const uint
         const int64_t at = section.block + static_cast<int64_t>(place.within / kBlock);
         if (at >= end) return false;
         if (!place.source) {
-            place.source = std::make_unique<SourceBytes>(check.staged, check.size);
-            if (!place.source->Open(&problem)) {
+            place.source = sources_->Take(next_, &problem);
+            if (!place.source) {
                 differences_.Name(check.path, problem);
                 return true;
             }
@@ -80,20 +98,25 @@ bool FilesAlongTrack::Serve(Place& place, int64_t first, int64_t end, const uint
         const size_t count = static_cast<size_t>(std::min<uint64_t>(section.size - place.within,
                                                                     static_cast<uint64_t>((end - at) * kBlock)));
         const size_t whole = static_cast<size_t>(BlocksOf(count) * kBlock);
-        if (source_.size() < whole) source_.resize(whole);
-        if (!place.source->Read(place.offset, source_.data(), count, &problem)) {
-            differences_.Name(check.path, problem);
-            return true;
+        // A source read whole ahead is compared where it lies (its last block padded with zeros).
+        const uint8_t* source = place.source->Preloaded(place.offset);
+        if (!source) {
+            if (source_.size() < whole) source_.resize(whole);
+            if (!place.source->Read(place.offset, source_.data(), count, &problem)) {
+                differences_.Name(check.path, problem);
+                return true;
+            }
+            // A run's last block holds zeros after the file's end, as the recorder wrote it.
+            memset(source_.data() + count, 0, whole - count);
+            source = source_.data();
         }
-        // A run's last block holds zeros after the file's end, as the recorder wrote it. Where the
-        // disc's blocks equal the source's, their shares would be the same on both sides of the
-        // track comparison: only blocks that differ need handing over.
-        memset(source_.data() + count, 0, whole - count);
+        // Where the disc's blocks equal the source's, their shares would be the same on both sides
+        // of the track comparison: only blocks that differ need handing over.
         const uint8_t* disc = bytes + (at - first) * kBlock;
-        if (memcmp(disc, source_.data(), whole) != 0) {
-            HandRuns(place, at, BlocksOf(count), runBytes);
-            if (memcmp(disc, source_.data(), count) != 0) {
-                differences_.Name(check.path, FirstDifference(disc, source_.data(), count, place.offset, at));
+        if (memcmp(disc, source, whole) != 0) {
+            HandRuns(place, at, BlocksOf(count), source, runBytes);
+            if (memcmp(disc, source, count) != 0) {
+                differences_.Name(check.path, FirstDifference(disc, source, count, place.offset, at));
                 return true;
             }
         }
@@ -108,7 +131,8 @@ bool FilesAlongTrack::Serve(Place& place, int64_t first, int64_t end, const uint
 }
 
 // Hands over the source bytes just read for the blocks of runs among them.
-void FilesAlongTrack::HandRuns(Place& place, int64_t block, int64_t count, const RunBytes& runBytes) {
+void FilesAlongTrack::HandRuns(Place& place, int64_t block, int64_t count, const uint8_t* source,
+                               const RunBytes& runBytes) {
     const auto& runs = digests_.Runs();
     for (int64_t at = block; at < block + count;) {
         const int64_t run = digests_.RunAt(at);
@@ -119,7 +143,7 @@ void FilesAlongTrack::HandRuns(Place& place, int64_t block, int64_t count, const
         const int64_t runEnd = static_cast<int64_t>(runs[static_cast<size_t>(run)].first) +
                                runs[static_cast<size_t>(run)].second;
         const int64_t upTo = std::min(runEnd, block + count);
-        if (Vouched(place, run)) runBytes(at, upTo - at, source_.data() + (at - block) * kBlock);
+        if (Vouched(place, run)) runBytes(at, upTo - at, source + (at - block) * kBlock);
         at = upTo;
     }
 }

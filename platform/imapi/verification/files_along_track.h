@@ -11,9 +11,11 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "platform/imapi/verification/source_bytes.h"
+#include "platform/imapi/verification/source_read_ahead.h"
 #include "platform/imapi/verification/track_digests.h"
 #include "platform/imapi/verification/verification_findings.h"
 
@@ -41,8 +43,9 @@ public:
 private:
     struct Place;
     bool Serve(Place& place, int64_t first, int64_t end, const uint8_t* bytes, const RunBytes& runBytes);
-    void HandRuns(Place& place, int64_t block, int64_t count, const RunBytes& runBytes);
+    void HandRuns(Place& place, int64_t block, int64_t count, const uint8_t* source, const RunBytes& runBytes);
     bool Vouched(Place& place, int64_t run);
+    bool InRuns(const ContentCheck& check) const;
 
     const TrackDigests& digests_;
     Differences& differences_;
@@ -51,4 +54,5 @@ private:
     std::vector<Place> served_;
     size_t next_ = 0;
     std::vector<uint8_t> source_;
+    std::unique_ptr<SourceReadAhead> sources_;  // last: its thread stops before the rest goes
 };

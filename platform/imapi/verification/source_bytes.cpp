@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 #include "platform/diagnostics.h"
 #include "platform/imapi/iso/source_file_stream.h"
@@ -58,6 +59,10 @@ bool SourceBytes::Open(std::string* problem) {
 }
 
 bool SourceBytes::Read(uint64_t offset, uint8_t* buffer, size_t count, std::string* problem) {
+    if (!loaded_.empty()) {
+        memcpy(buffer, loaded_.data() + offset, count);
+        return true;
+    }
     size_t done = 0;
     while (done < count) {
         ssize_t got = streamOpen_ ? iso_stream_read(stream_, buffer + done, count - done)
@@ -75,11 +80,28 @@ bool SourceBytes::Read(uint64_t offset, uint8_t* buffer, size_t count, std::stri
 }
 
 bool SourceBytes::StampNow(FileStamp* stamp) const {
+    if (!loaded_.empty()) {
+        *stamp = stamp_;
+        return stamped_;
+    }
     struct stat info;
     if (fd_ < 0 || !span_.wholeFile || span_.offset != 0 || fstat(fd_, &info) != 0) return false;
     stamp->size = static_cast<uint64_t>(info.st_size);
     stamp->modified = info.st_mtim;
     stamp->changed = info.st_ctim;
+    return true;
+}
+
+bool SourceBytes::Preload(uint64_t most, bool stamp) {
+    if (fd_ < 0 || size_ == 0 || size_ > most) return false;
+    std::vector<uint8_t> bytes(static_cast<size_t>((size_ + kBlock - 1) / kBlock * kBlock), 0);
+    std::string problem;
+    if (!Read(0, bytes.data(), static_cast<size_t>(size_), &problem)) return false;
+    // Taken after the read, as StampNow would be after the comparison's reads.
+    stamped_ = stamp && StampNow(&stamp_);
+    loaded_ = std::move(bytes);
+    close(fd_);
+    fd_ = -1;
     return true;
 }
 

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/imapi/file_runs.h"
 #include "platform/imapi/iso/libisofs_api.h"
@@ -26,6 +27,13 @@ public:
     // How a whole source file looks now (false for anything else): if it looks as it did when a
     // recorder copied it itself, the bytes read now are the bytes that went to the disc.
     bool StampNow(FileStamp* stamp) const;
+    // Reads the whole of an open source file of at most `most` bytes at once, with how it looks
+    // just after if `stamp` (else StampNow answers false), and closes it: Read and StampNow are then
+    // answered from memory, so that this can be done ahead on another thread. False (nothing
+    // changed) for anything else, or when the read fails: Read then meets the failure itself.
+    bool Preload(uint64_t most, bool stamp);
+    // The preloaded bytes from `offset`, followed by zeros up to a whole block; null if not preloaded.
+    const uint8_t* Preloaded(uint64_t offset) const { return loaded_.empty() ? nullptr : loaded_.data() + offset; }
 
 private:
     IsoStream* stream_;
@@ -33,6 +41,9 @@ private:
     SourceSpan span_;
     int fd_ = -1;
     bool streamOpen_ = false;
+    std::vector<uint8_t> loaded_;
+    bool stamped_ = false;
+    FileStamp stamp_{};
 };
 
 // The first byte of `count` that differs between the disc and the source (some must), told with

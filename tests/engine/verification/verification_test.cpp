@@ -4,10 +4,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -435,6 +437,48 @@ TEST_F(VerifyRun, ASourceThatIsNoLongerAFileIsNamedNeverWaitedOn) {
             << errors;
     EXPECT_EQ(std::string::npos, errors.find("second.bin")) << errors;
     EXPECT_EQ(2u, sink.summary.differences);
+}
+
+// Sources are opened and read a few files ahead of the comparison: with more files than it reads
+// ahead, small and large, each is still compared with its own source, and exactly the ones changed
+// after the recording are named, with the words a comparison without read-ahead would use.
+TEST_F(VerifyRun, EveryFileOfAManyIsComparedWithItsOwnSource) {
+    Start();
+    TreeStorage* top = TreeStorage::Create();
+    TreeStorage* folder = top->AddFolder(u"many");
+    std::vector<std::string> names;
+    for (int i = 0; i < 300; ++i) {
+        char name[32];
+        snprintf(name, sizeof name, "f%03d.bin", i);
+        // Large enough in all to pass what is read ahead; two too large to be read whole at once.
+        const size_t size = i == 40 || i == 260 ? 1500 * 1024 + 13 : static_cast<size_t>(1 + i * 97 % 40000);
+        const std::string path = dir.WriteFile(std::string("src/") + name, Pattern(std::string("<") + name + ">", size));
+        folder->AddFile(std::u16string(name, name + strlen(name)), path);
+        names.push_back(name);
+    }
+    ASSERT_EQ(S_OK, engine->Stage(top));
+    const std::string src = dir.path() + "/src/";
+    device->afterWrite = [&] {
+        for (int i : {5, 150, 299}) {  // same size, other bytes
+            std::string bytes = Pattern(std::string("<") + names[i] + ">", static_cast<size_t>(1 + i * 97 % 40000));
+            bytes[bytes.size() - 1] ^= 1;
+            dir.WriteFile("src/" + names[i], bytes);
+        }
+        unlink((src + names[200]).c_str());
+        dir.WriteFile("src/" + names[260], "short");
+    };
+    EXPECT_EQ(DISC_E_VERIFYFAILED, Record());
+    for (int i : {5, 150, 299})
+        EXPECT_NE(std::string::npos, errors.find(": /many/" + names[i] + ": first differing byte at offset " +
+                                                 std::to_string(i * 97 % 40000) + " (block "))
+            << names[i] << "\n" << errors;
+    EXPECT_NE(std::string::npos, errors.find(": /many/" + names[200] + ": its source " + src + names[200] +
+                                             " cannot be read: "))
+        << errors;
+    EXPECT_NE(std::string::npos, errors.find(": /many/" + names[260] + ": its source " + src + names[260] +
+                                             " is now 5 bytes; 1536013 were recorded"))
+        << errors;
+    EXPECT_EQ(5u, sink.summary.differences) << errors;
 }
 
 TEST_F(VerifyRun, ACancelWhileVerifyingEndsAsACancel) {
