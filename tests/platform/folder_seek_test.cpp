@@ -2,6 +2,8 @@
 
 #include <sys/stat.h>
 
+#include <cstring>
+
 #include "folder_storage_helpers.h"
 #include "platform/folder_seek.h"
 #include "support/temp_dir.h"
@@ -151,4 +153,11 @@ TEST(FolderSeek, TellsWhatTheListingFoundAboutAFile) {
     for (const char* name : {"folder", "A.TXT", "missing", ""})
         EXPECT_EQ(folder.seek->FactsOf(Wide(name).c_str(), &facts), S_FALSE) << name;
     EXPECT_EQ(folder.seek->FactsOf(nullptr, &facts), E_INVALIDARG);
+    // Asked about the entry just delivered, or about any other, wherever the walk stands.
+    ASSERT_EQ(folder.NextName(), "A.txt");
+    for (const char* name : {"A.txt", "a.txt", "ab", "A.txt"}) {
+        ASSERT_EQ(folder.seek->FactsOf(Wide(name).c_str(), &facts), S_OK) << name;
+        EXPECT_EQ(facts.size, strlen(name)) << name;
+    }
+    EXPECT_EQ(folder.seek->FactsOf(u"A.TXT", &facts), S_FALSE);
 }
