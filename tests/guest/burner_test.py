@@ -12,16 +12,15 @@ host then reads D:'s disc with pycdlib."""
 
 import datetime
 import hashlib
-import io
 import os
 import shutil
 import sys
 import tempfile
 import unittest
 
-import pycdlib
-
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
+from engine_e2e import joliet_bytes, joliet_files, joliet_volume, opened_iso  # noqa: E402
 import guest_vm  # noqa: E402
 from tgt_target import Tgtd  # noqa: E402
 
@@ -87,21 +86,14 @@ def make_tree(root):
 
 def disc_files(image):
     """{Joliet path: (bytes, UTC modification time)} of every file, and the Joliet volume id."""
-    iso = pycdlib.PyCdlib()
-    iso.open(image)
-    files = {}
-    for root, _, names in iso.walk(joliet_path="/"):
-        for name in names:
-            path = root.rstrip("/") + "/" + name
-            out = io.BytesIO()
-            iso.get_file_from_iso_fp(out, joliet_path=path)
-            date = iso.get_record(joliet_path=path).date
-            local = datetime.datetime(date.years_since_1900 + 1900, date.month, date.day_of_month, date.hour,
-                                      date.minute, date.second, tzinfo=datetime.timezone.utc)
-            files[path] = (out.getvalue(), local - datetime.timedelta(minutes=15 * date.gmtoffset))
-    volume = iso.joliet_vd.volume_identifier.decode("utf-16-be").rstrip(" \x00")
-    iso.close()
-    return files, volume
+    def utc(date):
+        local = datetime.datetime(date.years_since_1900 + 1900, date.month, date.day_of_month, date.hour,
+                                  date.minute, date.second, tzinfo=datetime.timezone.utc)
+        return local - datetime.timedelta(minutes=15 * date.gmtoffset)
+    with opened_iso(image) as iso:
+        files = {path: (joliet_bytes(iso, path), utc(iso.get_record(joliet_path=path).date))
+                 for path in joliet_files(iso)}
+        return files, joliet_volume(iso)
 
 
 class BurnerGuestTest(guest_vm.GuestTestCase):
