@@ -36,6 +36,7 @@ CSelectiveStorage::CSelectiveStorage() = default;
 CSelectiveStorage::~CSelectiveStorage() {
     DropAhead();
     if (innerEnumerator_) innerEnumerator_->Release();
+    if (innerPath_) innerPath_->Release();
     if (innerStorage_) innerStorage_->Release();
 }
 
@@ -47,6 +48,8 @@ HRESULT CSelectiveStorage::QueryInterface(REFIID iid, void** object) {
         *object = static_cast<IStorage*>(this);
     } else if (IsEqualIID(iid, IID_IEnumSTATSTG)) {
         *object = static_cast<IEnumSTATSTG*>(this);
+    } else if (IsEqualIID(iid, IID_IFileSystemPath) && innerPath_) {
+        *object = static_cast<IFileSystemPath*>(this);
     } else {
         *object = nullptr;
         return E_NOINTERFACE;
@@ -172,13 +175,18 @@ HRESULT CSelectiveStorage::BindFolder(LPCWSTR folderPath) {
 
 HRESULT CSelectiveStorage::BindStorage(IStorage* storage) {
     if (innerEnumerator_) innerEnumerator_->Release();
+    if (innerPath_) innerPath_->Release();
     if (innerStorage_) innerStorage_->Release();
     innerEnumerator_ = nullptr;
+    innerPath_ = nullptr;
     innerStorage_ = nullptr;
     StartPass();
     if (storage == nullptr) return S_OK;
     storage->AddRef();
     innerStorage_ = storage;
+    IFileSystemPath* path = nullptr;
+    if (SUCCEEDED(innerStorage_->QueryInterface(IID_IFileSystemPath, reinterpret_cast<void**>(&path))) && path)
+        innerPath_ = path;
     IEnumSTATSTG* enumerator = nullptr;
     if (SUCCEEDED(innerStorage_->EnumElements(0, nullptr, 0, &enumerator))) innerEnumerator_ = enumerator;
     return S_OK;
@@ -194,7 +202,17 @@ HRESULT CSelectiveStorage::AddChosenName(LPCWSTR name) {
     return S_OK;
 }
 
+HRESULT CSelectiveStorage::GetAbsolutePath(LPCSTR* path) {
+    if (path == nullptr) return E_POINTER;
+    if (!innerPath_) return E_UNEXPECTED;
+    return innerPath_->GetAbsolutePath(path);
+}
+
 HRESULT CSelectiveStorage::Clear() {
+    if (innerPath_) {
+        innerPath_->Release();
+        innerPath_ = nullptr;
+    }
     if (innerStorage_) {
         IStorage* storage = innerStorage_;
         innerStorage_ = nullptr;

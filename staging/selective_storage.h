@@ -6,14 +6,19 @@
 
 #include <objbase.h>
 
+#include "platform/file_system_path.h"
+
 HRESULT BindFolderStorage(LPCWSTR folderPath, IStorage** storage);
 
-class CSelectiveStorage : public IStorage, public IEnumSTATSTG {
+// The storage tells its folder's path (IFileSystemPath) when the folder's storage does: the chosen
+// files are then the folder's own, which the disc-mastering engine references by path as it does
+// the files of a whole staged folder, instead of opening each one as a stream to learn where it is.
+class CSelectiveStorage : public IStorage, public IEnumSTATSTG, public IFileSystemPath {
 public:
     CSelectiveStorage();
     virtual ~CSelectiveStorage();
 
-    // IUnknown, through either base.
+    // IUnknown, through any base.
     HRESULT QueryInterface(REFIID iid, void** object) override;
     ULONG AddRef() override;
     ULONG Release() override;
@@ -54,6 +59,9 @@ public:
     HRESULT Reset() override;
     HRESULT Clone(IEnumSTATSTG** clone) override;
 
+    // IFileSystemPath, answered only while the folder's storage tells its path.
+    HRESULT GetAbsolutePath(LPCSTR* path) override;
+
 private:
     struct ChosenName {
         std::basic_string<OLECHAR> name;
@@ -83,5 +91,6 @@ private:
     ULONG aheadNext_ = 0;
     IStorage* innerStorage_ = nullptr;
     IEnumSTATSTG* innerEnumerator_ = nullptr;
+    IFileSystemPath* innerPath_ = nullptr;
     LONG refCount_ = 0;
 };

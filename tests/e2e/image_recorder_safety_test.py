@@ -1,10 +1,11 @@
 """The image recorder under hostile and concurrent use, through the real binary: links planted at the
 image path (in a sticky shared folder, by another user) and the user's own links are refused in every
 operation; a FIFO there never blocks; a second run is refused while one writes; SIGKILL, SIGTERM and
-SIGHUP during a burn leave only the old image, on file systems with and without unnamed files; an
-image another process holds is refused with the busy drive's message, "-info" too; a read-only file
-system is no writable disc, and its erase says why it failed; a write the image's file system fails
-during the kernel's copy of a file names the image."""
+SIGHUP during a burn leave only the old image, on file systems with and without unnamed files, and
+so do SIGTERM, SIGINT and SIGHUP during its verification; an image another process holds is refused
+with the busy drive's message, "-info" too; a read-only file system is no writable disc, and its
+erase says why it failed; a write the image's file system fails during the kernel's copy of a file
+names the image."""
 import errno
 import fcntl
 import os
@@ -210,6 +211,38 @@ def signals_with_unnamed_files(ws):
         check(left_in(folder) == ["out.iso"], "%s left %s" % (number, left_in(folder)))
 
 
+def signals_during_verification(ws):
+    """SIGTERM, Ctrl-C's SIGINT and SIGHUP while -verify reads the new image back: the run ends at
+    once as a cancel, the old image (a blank disc) stays byte for byte, nothing is left beside it,
+    and the user is told the new disc was not put in place."""
+    folder = ws.path("verified")
+    os.mkdir(folder)
+    image = os.path.join(folder, "out.iso")
+    map_letter(ws, "u", image)
+    open(image, "wb").close()
+    for number in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
+        # Line-buffered, so that the line that starts the verification is seen when it is printed.
+        verifier = subprocess.Popen(["stdbuf", "-oL", QUARREND, "-r:u", "-verify", large_source(ws)], env=ws.env,
+                                    cwd=ws.root, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+        seen = ""
+        while "Verifying disk...\n" not in seen:
+            line = verifier.stdout.readline()
+            if line == "":
+                raise AssertionError("%s: the verification never started\n%s\n%s"
+                                     % (number, seen, verifier.stderr.read()))
+            seen += line
+        verifier.send_signal(number)
+        out, err = verifier.communicate(timeout=30)
+        out = seen + out
+        check(verifier.returncode == USERABORT and out.endswith("The user canceled the operation. "),
+              "%s: %d\n%s\n%s" % (number, verifier.returncode, out, err))
+        check("Verified" not in out, "%s: the verification finished before the signal\n%s" % (number, out))
+        check(err == "quarrend: %s: the new disc was not put in place; the disc is left as it was\n" % image,
+              "%s: %s" % (number, err))
+        check(os.path.getsize(image) == 0, "%s: the old image changed" % number)
+        check(left_in(folder) == ["out.iso"], "%s left %s" % (number, left_in(folder)))
+
+
 GATE = ".gate"
 # Holds "FIRST LAST": writes to files of the folder that touch bytes FIRST to LAST fail with EIO.
 FAILING_WRITES = ".failing-writes"
@@ -390,6 +423,7 @@ def main():
         own_link(ws, note)
         fifo_image(ws, note)
         signals_with_unnamed_files(ws)
+        signals_during_verification(ws)
         read_only_file_system(ws, note)
         held_by_another_run(ws, note)
         slow = SlowFolder(ws)

@@ -148,6 +148,31 @@ TEST(SelectiveStorage, ForwardsEverythingElseToTheFolderUnfiltered) {
     EXPECT_EQ(selection.storage.DestroyElement(u"chosen.txt"), STG_E_ACCESSDENIED);
 }
 
+// The disc-mastering engine references the chosen files by path when the storage tells its folder's.
+TEST(SelectiveStorage, TellsItsFolderPathOnlyWhileItHasAFolderThatDoes) {
+    TempDir dir;
+    dir.WriteFile("parent/chosen.txt", "x");
+    Selection selection(dir.path() + "/parent", {"chosen.txt"});
+    IFileSystemPath* path = nullptr;
+    ASSERT_EQ(selection.storage.QueryInterface(IID_IFileSystemPath, reinterpret_cast<void**>(&path)), S_OK);
+    LPCSTR text = nullptr;
+    ASSERT_EQ(path->GetAbsolutePath(&text), S_OK);
+    EXPECT_EQ(std::string(text), dir.path() + "/parent");
+    void* back = nullptr;
+    ASSERT_EQ(path->QueryInterface(IID_IStorage, &back), S_OK);  // one object, whichever interface asks
+    EXPECT_EQ(back, static_cast<void*>(static_cast<IStorage*>(&selection.storage)));
+    static_cast<IStorage*>(back)->Release();
+    path->Release();
+
+    selection.storage.Clear();
+    void* out = reinterpret_cast<void*>(1);
+    EXPECT_EQ(selection.storage.QueryInterface(IID_IFileSystemPath, &out), E_NOINTERFACE);
+    EXPECT_EQ(out, nullptr);
+    Selection unbound(dir.path() + "/missing", {"a"});
+    EXPECT_EQ(unbound.storage.QueryInterface(IID_IFileSystemPath, &out), E_NOINTERFACE);
+    EXPECT_EQ(path->GetAbsolutePath(&text), E_UNEXPECTED);  // the object lives on in `selection`
+}
+
 TEST(SelectiveStorage, WithoutAFolderAnswersFailuresAndAnEmptyEnumeration) {
     TempDir dir;
     Selection selection(dir.path() + "/missing", {"a"});

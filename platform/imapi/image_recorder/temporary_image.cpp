@@ -143,7 +143,19 @@ HRESULT TemporaryImage::Commit(ImageHold& hold) {
     name_.clear();
     hold.Adopt(fd_);
     fd_ = -1;
-    return S_OK;
+    return SyncFolder(hold);
+}
+
+// The rename itself lasts only once the folder is on disk: until then a crash brings the old image
+// back. A folder that cannot be opened for reading, or a file system that keeps no folders to sync,
+// is left as the rename left it.
+HRESULT TemporaryImage::SyncFolder(const ImageHold& hold) {
+    int folder = openat(hold.Folder(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder < 0) return S_OK;
+    int error = fsync(folder) == 0 ? 0 : errno;
+    close(folder);
+    if (error == 0 || error == EINVAL || error == EROFS || error == EBADF) return S_OK;
+    return ReportImageFailure("cannot replace " + hold.Path(), error);
 }
 
 void RemoveAbandonedTemporaryImages(const ImageHold& hold) {

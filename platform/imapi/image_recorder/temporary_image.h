@@ -34,7 +34,8 @@ public:
     // Makes the image durable with the permission bits it will have, so that what is read back from
     // it now is what the disc will hold.
     HRESULT Seal(mode_t permissions);
-    // Seals the image (unless done) and puts it in place of the held image, which the hold then keeps.
+    // Seals the image (unless done) and puts it in place of the held image, which the hold then keeps;
+    // the folder is synced after the rename, so that the replacement outlasts a crash.
     HRESULT Commit(ImageHold& hold);
     // What to call the file in a message.
     std::string Describe() const;
@@ -43,6 +44,7 @@ private:
     HRESULT CreateUnnamed(bool* unsupported);
     HRESULT CreateNamed();
     HRESULT GiveName();
+    static HRESULT SyncFolder(const ImageHold& hold);
 
     const ImageHold& hold_;
     int fd_ = -1;

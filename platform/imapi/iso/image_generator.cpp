@@ -20,8 +20,11 @@
 namespace {
 
 constexpr size_t kFifoBlocks = 1024;  // 2 MB
-// The generator fills about a megabyte in this time.
+// The first pause of a wait, before the generator's pace is known, and the bounds of the others:
+// short enough that a reader never leaves the buffer full for long, long enough to be worth a wake.
 constexpr int kPollMicroseconds = 200;
+constexpr int kMinPollMicroseconds = 100;
+constexpr int kMaxPollMicroseconds = 1000;
 
 HRESULT FailWith(const std::string& what, int result) {
     ReportIsoMessages();
@@ -79,15 +82,37 @@ void GeneratedImage::Cancel() {
 // libisofs adds to its ring buffer 2 KB at a time and wakes a waiting reader on each addition; a
 // reader that blocks on an empty buffer is woken (and its thread switched in) for every block.
 // Waiting here until a read's worth is ready lets each read take it in one go. libisofs has no way
-// to tell a reader that its buffer holds enough, so the wait polls: a plain blocking read instead
-// took 1.51-1.56 s for the 635 MB tree of bench/large_folders.sh where this takes 1.46-1.48 s.
+// to tell a reader that its buffer holds enough (its only waits are that blocking read and this
+// status), so the wait polls: a plain blocking read instead took 1.51-1.56 s for the 635 MB tree of
+// bench/large_folders.sh where this takes 1.46-1.48 s. Each pause lasts about as long as the
+// generator needs for what is missing, at the pace it kept during the pause before, so that a
+// read's worth takes a few pauses rather than one every fifth of a millisecond (on that tree, about
+// 390 pauses where fixed ones took 1,200, and 40 % fewer thread switches); longer bounds than a
+// millisecond let the buffer fill and the generator stop while the reader slept.
 void GeneratedImage::AwaitBytes(size_t wanted) {
+    using Clock = std::chrono::steady_clock;
+    size_t before = 0;
+    Clock::time_point asleep;
+    bool paused = false;
     for (;;) {
         size_t capacity = 0;
         size_t free = 0;
         if (iso_ring_buffer_get_status(source_, &capacity, &free) != 1) return;  // ended: the read tells how
-        if (capacity - free >= std::min(wanted, capacity / 2)) return;
-        std::this_thread::sleep_for(std::chrono::microseconds(kPollMicroseconds));
+        const size_t held = capacity - free;
+        const size_t enough = std::min(wanted, capacity / 2);
+        if (held >= enough) return;
+        const Clock::time_point now = Clock::now();
+        if (paused && held > before) {
+            const double micros = std::chrono::duration<double, std::micro>(now - asleep).count();
+            bytesPerMicrosecond_ = static_cast<double>(held - before) / std::max(micros, 1.0);
+        }
+        double pause = kPollMicroseconds;
+        if (bytesPerMicrosecond_ > 0) pause = static_cast<double>(enough - held) / bytesPerMicrosecond_;
+        pause = std::min<double>(std::max<double>(pause, kMinPollMicroseconds), kMaxPollMicroseconds);
+        before = held;
+        asleep = now;
+        paused = true;
+        std::this_thread::sleep_for(std::chrono::microseconds(static_cast<int64_t>(pause)));
     }
 }
 

@@ -34,6 +34,7 @@ private:
     uint64_t done_ = 0;
     bool failed_ = false;
     bool cancelled_ = false;
+    double bytesPerMicrosecond_ = 0;  // the generator's pace during the last pause of a wait
     FileRunLedger* ledger_ = nullptr;
     JolietVolumeId volumeId_;
     Iso9660Renaming iso9660Renaming_;

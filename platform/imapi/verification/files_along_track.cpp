@@ -90,10 +90,12 @@ bool FilesAlongTrack::Serve(Place& place, int64_t first, int64_t end, const uint
         // track comparison: only blocks that differ need handing over.
         memset(source_.data() + count, 0, whole - count);
         const uint8_t* disc = bytes + (at - first) * kBlock;
-        if (memcmp(disc, source_.data(), whole) != 0) HandRuns(place, at, BlocksOf(count), runBytes);
-        if (memcmp(disc, source_.data(), count) != 0) {
-            differences_.Name(check.path, FirstDifference(disc, source_.data(), count, place.offset, at));
-            return true;
+        if (memcmp(disc, source_.data(), whole) != 0) {
+            HandRuns(place, at, BlocksOf(count), runBytes);
+            if (memcmp(disc, source_.data(), count) != 0) {
+                differences_.Name(check.path, FirstDifference(disc, source_.data(), count, place.offset, at));
+                return true;
+            }
         }
         place.within += count;
         place.offset += count;

@@ -3,12 +3,11 @@
 #include <algorithm>
 
 #include "platform/imapi/verification/files_along_track.h"
+#include "platform/imapi/verification/track_read_ahead.h"
 
 namespace {
 
 constexpr int64_t kBlock = TrackDigests::kBlockBytes;
-// Large reads keep a drive streaming; a cancel is still heard after each.
-constexpr int64_t kReadBlocks = 512;
 // A difference that spans many things names the first few.
 constexpr size_t kMostNamed = 4;
 
@@ -40,7 +39,7 @@ std::string Contents(int64_t first, int64_t last, const std::vector<Extent>& ext
 class TrackComparison {
 public:
     TrackComparison(const TrackDigests& digests, DiscBlocks& disc, Differences& differences, VerifyCounter& counter)
-        : digests_(digests), disc_(disc), differences_(differences), counter_(counter), expected_(digests.Units()) {}
+        : digests_(digests), disc_(disc), differences_(differences), counter_(counter) {}
 
     void Describe(const std::vector<DiscStructure>& structures, const std::vector<ContentCheck>& files) {
         for (const DiscStructure& structure : structures) {
@@ -60,35 +59,31 @@ public:
 
     bool Run(FilesAlongTrack& files) {
         const int64_t total = digests_.Blocks();
-        std::vector<uint8_t> bytes(static_cast<size_t>(kReadBlocks * kBlock));
         std::vector<uint64_t> found(digests_.Units().size(), 0);
-        int64_t first = 0;
+        TrackReadAhead track(disc_, digests_, found);
+        const TrackReadAhead::Range* range = nullptr;
         // The blocks a recorder copied itself count once their file's bytes vouch for them: the
-        // disc's share on one side, the source's on the other.
+        // disc's share and the source's both go into the unit found, which then matches the one
+        // recorded only if they are equal (XOR: adding the source's share to the digests recorded
+        // is the same as adding it to those found).
         const FilesAlongTrack::RunBytes runBytes = [&](int64_t block, int64_t count, const uint8_t* source) {
-            for (int64_t at = block; at < block + count; ++at) {
-                const size_t unit = TrackDigests::UnitOf(at);
-                found[unit] ^= TrackDigests::BlockShare(at, bytes.data() + (at - first) * kBlock);
-                expected_[unit] ^= TrackDigests::BlockShare(at, source + (at - block) * kBlock);
-            }
+            for (int64_t at = block; at < block + count; ++at)
+                found[TrackDigests::UnitOf(at)] ^=
+                    TrackDigests::BlockShare(at, range->bytes.data() + (at - range->first) * kBlock) ^
+                    TrackDigests::BlockShare(at, source + (at - block) * kBlock);
         };
-        for (; first < total; first += kReadBlocks) {
-            const int64_t count = std::min(kReadBlocks, total - first);
-            int64_t failed = -1;
-            if (!disc_.Read(first, count, bytes.data(), &failed)) {
+        while ((range = track.Next()) != nullptr) {
+            if (range->failedBlock >= 0) {
+                const int64_t failed = range->failedBlock;
                 Flush();
                 differences_.Name(disc_.device().Path(), "read error at block " + std::to_string(failed) +
                                                              " of the disc, which holds " +
                                                              Contents(failed, failed, extents_, endOfContents_));
-                return !counter_.Advance(total - first);
+                return !counter_.Advance(total - range->first);
             }
-            for (int64_t block = first; block < first + count; ++block)
-                if (!digests_.InRun(block))
-                    found[TrackDigests::UnitOf(block)] ^=
-                        TrackDigests::BlockShare(block, bytes.data() + (block - first) * kBlock);
-            if (!files.Compare(first, count, bytes.data(), runBytes)) return false;
-            CompareUnitsBefore(first + count, found);
-            if (counter_.Advance(count)) return false;
+            if (!files.Compare(range->first, range->count, range->bytes.data(), runBytes)) return false;
+            CompareUnitsBefore(range->first + range->count, found);
+            if (counter_.Advance(range->count)) return false;
         }
         Flush();
         return true;
@@ -101,7 +96,7 @@ private:
             const int64_t first = TrackDigests::UnitFirstBlock(next_);
             const int64_t last = std::min(first + TrackDigests::UnitBlocks(next_), digests_.Blocks()) - 1;
             if (last >= end) break;
-            if (found[next_] == expected_[next_]) {
+            if (found[next_] == digests_.Units()[next_]) {
                 Flush();
                 continue;
             }
@@ -131,7 +126,6 @@ private:
     DiscBlocks& disc_;
     Differences& differences_;
     VerifyCounter& counter_;
-    std::vector<uint64_t> expected_;  // the digests, with the runs' shares added as their sources vouch
     std::vector<Extent> extents_;
     int64_t endOfContents_ = 0;
     size_t next_ = 0;

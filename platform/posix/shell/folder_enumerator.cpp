@@ -102,6 +102,23 @@ public:
         return S_OK;
     }
 
+    HRESULT FactsOf(LPCOLESTR name, ListedFileFacts* facts) override {
+        if (name == nullptr || facts == nullptr) return E_INVALIDARG;
+        const std::u16string_view wanted(name);
+        const std::vector<FolderEntry>& entries = listing_->entries;
+        auto found = std::partition_point(entries.begin(), entries.end(), [&](const FolderEntry& entry) {
+            return PrecedesInNtfsOrder(listing_->ViewOf(entry), wanted);
+        });
+        // Names that differ only in case sort level with each other: the exact one is among them.
+        for (; found != entries.end() && !PrecedesInNtfsOrder(wanted, listing_->ViewOf(*found)); ++found) {
+            if (listing_->ViewOf(*found) != wanted) continue;
+            if (found->type != STGTY_STREAM) return S_FALSE;
+            *facts = found->facts;
+            return S_OK;
+        }
+        return S_FALSE;
+    }
+
 private:
     // A call that fails hands nothing out: the names already copied are freed and the records
     // delivered by this call are given back to the enumeration.
