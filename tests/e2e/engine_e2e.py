@@ -1,5 +1,6 @@
 """Shared helpers of the engine's end-to-end tests: a temporary device map with an image recorder
 at x:, running quarrend, and reading images back with pycdlib."""
+import contextlib
 import hashlib
 import io
 import os
@@ -101,27 +102,51 @@ def sha256(data):
     return hashlib.sha256(data).hexdigest()
 
 
-def joliet_tree(image):
-    """{joliet path: (size, sha256) for files, None for folders}, the volume id and the boot entry."""
+@contextlib.contextmanager
+def opened_iso(image):
+    """The image opened by pycdlib, closed again after the block."""
     iso = pycdlib.PyCdlib()
     iso.open(image)
-    assert iso.joliet_vd is not None, "no Joliet tree"
-    tree = {}
-    for root, dirs, files in iso.walk(joliet_path="/"):
-        for name in dirs:
-            tree[root.rstrip("/") + "/" + name] = None
+    try:
+        yield iso
+    finally:
+        iso.close()
+
+
+def joliet_files(iso):
+    """The Joliet path of every file of an opened image, folder by folder."""
+    for root, _, files in iso.walk(joliet_path="/"):
         for name in files:
-            full = root.rstrip("/") + "/" + name
-            out = io.BytesIO()
-            iso.get_file_from_iso_fp(out, joliet_path=full)
-            tree[full] = (len(out.getvalue()), sha256(out.getvalue()))
-    volume = iso.joliet_vd.volume_identifier.decode("utf-16-be").rstrip(" \x00")
-    boot = None
-    if iso.eltorito_boot_catalog is not None:
-        entry = iso.eltorito_boot_catalog.initial_entry
-        boot = (iso.eltorito_boot_catalog.validation_entry.platform_id, entry.boot_media_type, entry.sector_count)
-    iso.close()
-    return tree, volume, boot
+            yield root.rstrip("/") + "/" + name
+
+
+def joliet_bytes(iso, path):
+    """The bytes of the file at a Joliet path of an opened image."""
+    out = io.BytesIO()
+    iso.get_file_from_iso_fp(out, joliet_path=path)
+    return out.getvalue()
+
+
+def joliet_volume(iso):
+    return iso.joliet_vd.volume_identifier.decode("utf-16-be").rstrip(" \x00")
+
+
+def joliet_tree(image):
+    """{joliet path: (size, sha256) for files, None for folders}, the volume id and the boot entry."""
+    with opened_iso(image) as iso:
+        assert iso.joliet_vd is not None, "no Joliet tree"
+        tree = {}
+        for root, dirs, _ in iso.walk(joliet_path="/"):
+            for name in dirs:
+                tree[root.rstrip("/") + "/" + name] = None
+        for path in joliet_files(iso):
+            data = joliet_bytes(iso, path)
+            tree[path] = (len(data), sha256(data))
+        boot = None
+        if iso.eltorito_boot_catalog is not None:
+            entry = iso.eltorito_boot_catalog.initial_entry
+            boot = (iso.eltorito_boot_catalog.validation_entry.platform_id, entry.boot_media_type, entry.sector_count)
+        return tree, joliet_volume(iso), boot
 
 
 def source_tree(folder, prefix):

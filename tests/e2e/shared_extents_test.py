@@ -11,10 +11,8 @@ import subprocess
 import sys
 import tempfile
 
-import pycdlib
-
 sys.path.insert(0, os.environ.get("E2E_DIR", os.path.dirname(__file__)))
-from engine_e2e import Workspace, check, joliet_tree, source_tree  # noqa: E402
+from engine_e2e import Workspace, check, joliet_files, joliet_tree, opened_iso, source_tree  # noqa: E402
 
 BLOCK = 4096
 ALIGNED = 64 * 1024
@@ -38,16 +36,9 @@ def shared_blocks(path):
 
 def extents(image):
     """{Joliet path: (first block, size)} of every file on the disc."""
-    iso = pycdlib.PyCdlib()
-    iso.open(image)
-    found = {}
-    for root, _, files in iso.walk(joliet_path="/"):
-        for name in files:
-            path = root.rstrip("/") + "/" + name
-            record = iso.get_record(joliet_path=path)
-            found[path] = (record.extent_location(), record.get_data_length())
-    iso.close()
-    return found
+    with opened_iso(image) as iso:
+        return {path: (record.extent_location(), record.get_data_length())
+                for path, record in ((path, iso.get_record(joliet_path=path)) for path in joliet_files(iso))}
 
 
 def mounted(kind, mkfs, megabytes, folder):

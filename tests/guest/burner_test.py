@@ -12,16 +12,16 @@ host then reads D:'s disc with pycdlib."""
 
 import datetime
 import hashlib
-import io
 import os
 import shutil
+import subprocess
 import sys
 import tempfile
 import unittest
 
-import pycdlib
-
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
+from engine_e2e import joliet_bytes, joliet_files, joliet_volume, opened_iso  # noqa: E402
 import guest_vm  # noqa: E402
 from tgt_target import Tgtd  # noqa: E402
 
@@ -87,21 +87,95 @@ def make_tree(root):
 
 def disc_files(image):
     """{Joliet path: (bytes, UTC modification time)} of every file, and the Joliet volume id."""
-    iso = pycdlib.PyCdlib()
-    iso.open(image)
-    files = {}
-    for root, _, names in iso.walk(joliet_path="/"):
-        for name in names:
-            path = root.rstrip("/") + "/" + name
-            out = io.BytesIO()
-            iso.get_file_from_iso_fp(out, joliet_path=path)
-            date = iso.get_record(joliet_path=path).date
-            local = datetime.datetime(date.years_since_1900 + 1900, date.month, date.day_of_month, date.hour,
-                                      date.minute, date.second, tzinfo=datetime.timezone.utc)
-            files[path] = (out.getvalue(), local - datetime.timedelta(minutes=15 * date.gmtoffset))
-    volume = iso.joliet_vd.volume_identifier.decode("utf-16-be").rstrip(" \x00")
-    iso.close()
-    return files, volume
+    def utc(date):
+        local = datetime.datetime(date.years_since_1900 + 1900, date.month, date.day_of_month, date.hour,
+                                  date.minute, date.second, tzinfo=datetime.timezone.utc)
+        return local - datetime.timedelta(minutes=15 * date.gmtoffset)
+    with opened_iso(image) as iso:
+        files = {path: (joliet_bytes(iso, path), utc(iso.get_record(joliet_path=path).date))
+                 for path in joliet_files(iso)}
+        return files, joliet_volume(iso)
+
+
+# The guest's drivers for SCSI CD and DVD drives on virtio-scsi, loaded in this order.
+DRIVE_MODULES = ("virtio_ring", "virtio", "virtio_pci_modern_dev", "virtio_pci_legacy_dev", "virtio_pci",
+                 "scsi_common", "scsi_mod", "virtio_scsi", "cdrom", "sr_mod", "sg")
+
+
+class BurnTrees:
+    """What a burn test stages, made in `work`: the tree to burn (`files` at `staging`), a second tree
+    that must never reach a written disc, and an image of a disc written before (`written`, labelled
+    OLDDISC, holding the text `before`)."""
+
+    def __init__(self, work, before):
+        self.staging = os.path.join(work, "staging")
+        self.files = make_tree(self.staging)
+        self.second = os.path.join(work, "second")
+        os.makedirs(self.second)
+        with open(os.path.join(self.second, "other.txt"), "wb") as out:
+            out.write(b"must never reach the written disc\n")
+        old = os.path.join(work, "old")
+        os.makedirs(old)
+        with open(os.path.join(old, "old.txt"), "wb") as out:
+            out.write(before)
+        self.written = os.path.join(work, "written.iso")
+        subprocess.run(["xorriso", "-as", "mkisofs", "-quiet", "-J", "-V", "OLDDISC", "-o", self.written, old],
+                       check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+    def discs(self, work, drives):
+        """{letter: backing file} for drives (letter, tgt --params, "blank" or "written"): an empty file
+        for a blank disc, a copy of the written disc otherwise."""
+        discs = {}
+        for letter, _, state in drives:
+            disc = os.path.join(work, letter + ".img")
+            if state == "written":
+                shutil.copy(self.written, disc)
+            else:
+                open(disc, "wb").close()
+            discs[letter] = disc
+        return discs
+
+    def add_to(self, initramfs):
+        initramfs.add_tree(self.staging, "/staging")
+        initramfs.add_tree(self.second, "/second")
+
+
+def boot_with_drives(system, image, work, drives, discs, program, timeout):
+    """Boots the guest with tgtd serving each drive (letter, tgt --params, state) on its disc; the
+    guest's run and tgtd's log, which says what the drives were asked to do."""
+    target = Tgtd(work, [discs[letter] for letter, _, _ in drives], params=[params for _, params, _ in drives],
+                  program=program)
+    try:
+        guest = guest_vm.boot(system, image, target.qemu_devices(), timeout=timeout,
+                              log_path=os.path.join(work, "console.log"))
+    finally:
+        target.stop()
+        with open(target.log_path) as log:
+            tgtd_log = log.read()
+    return guest, tgtd_log
+
+
+class BurnedDiscChecks:
+    """Checks of the discs a burn test wrote, for a test case with `discs`, `files` and `staging`."""
+
+    def disc(self, letter):
+        with open(self.discs[letter], "rb") as disc:
+            return disc.read()
+
+    def assert_reads_back(self, letter, label):
+        """The disc holds the staged tree with each file's modification time, read by pycdlib (Joliet),
+        and the volume id, read by isoinfo."""
+        files, volume = disc_files(self.discs[letter])
+        self.assertEqual(label, volume)
+        self.assertEqual(sorted("/" + name for name in self.files), sorted(files))
+        for name, data in self.files.items():
+            with self.subTest(name=name):
+                got, date = files["/" + name]
+                self.assertEqual(hashlib.sha256(data).hexdigest(), hashlib.sha256(got).hexdigest())
+                self.assertEqual(int(os.stat(os.path.join(self.staging, name)).st_mtime), int(date.timestamp()))
+        primary = subprocess.run(["isoinfo", "-d", "-i", self.discs[letter]], check=True, stdout=subprocess.PIPE,
+                                 universal_newlines=True).stdout
+        self.assertIn("Volume id: %s\n" % label, primary)
 
 
 class BurnerGuestTest(guest_vm.GuestTestCase):
@@ -126,8 +200,7 @@ class BurnerGuestTest(guest_vm.GuestTestCase):
         initramfs.add_iconv()
         initramfs.add_tree(cls.staging, "/staging")
         initramfs.add_tree(second, "/second")
-        initramfs.load_modules("virtio_ring", "virtio", "virtio_pci_modern_dev", "virtio_pci_legacy_dev",
-                               "virtio_pci", "scsi_common", "scsi_mod", "virtio_scsi", "cdrom", "sr_mod", "sg")
+        initramfs.load_modules(*DRIVE_MODULES)
         initramfs.wait_for("/dev/sr0", "/dev/sr1")
         image = initramfs.pack(STEPS)
 

@@ -29,7 +29,6 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import burner_test  # noqa: E402
 import guest_vm  # noqa: E402
 import tgt_build  # noqa: E402
-from tgt_target import Tgtd  # noqa: E402
 
 QUARREND = os.environ.get("QUARREND", "quarrend")
 # 719,698 KB: an 80-minute disc, 359,849 blocks of 2 KiB.
@@ -141,82 +140,37 @@ step corrupt-structure-p quarrend -verify -r:p -l:CORRUPT /staging/*
 """
 
 
-class CdBurnerGuestTest(guest_vm.GuestTestCase):
+class CdBurnerGuestTest(burner_test.BurnedDiscChecks, guest_vm.GuestTestCase):
     @classmethod
     def setUpClass(cls):
         work = tempfile.mkdtemp(prefix="quarrend-cd-guest-")
         cls.addClassCleanup(shutil.rmtree, work, ignore_errors=True)
         system = guest_vm.GuestSystem()
         tgtd = tgt_build.cd_tgtd()
-        cls.staging = os.path.join(work, "staging")
-        cls.files = burner_test.make_tree(cls.staging)
-        second = os.path.join(work, "second")
-        os.makedirs(second)
-        with open(os.path.join(second, "other.txt"), "wb") as out:
-            out.write(b"must never reach the written disc\n")
-        old = os.path.join(work, "old")
-        os.makedirs(old)
-        with open(os.path.join(old, "old.txt"), "wb") as out:
-            out.write(b"what the rewritable disc held before\n")
-        cls.written = os.path.join(work, "written.iso")
-        subprocess.run(["xorriso", "-as", "mkisofs", "-quiet", "-J", "-V", "OLDDISC", "-o", cls.written, old],
-                       check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        trees = burner_test.BurnTrees(work, b"what the rewritable disc held before\n")
+        cls.staging, cls.files, cls.written = trees.staging, trees.files, trees.written
         cls.structure_blocks = structure_blocks(work, cls.staging)
         drives = DRIVES + [(letter, "medium=cdr,corrupt_at=%d" % cls.structure_blocks[where], "blank")
                            for letter, where, _ in STRUCTURE_DRIVES]
-        cls.discs = {}
-        for letter, _, state in drives:
-            disc = os.path.join(work, letter + ".img")
-            if state == "written":
-                shutil.copy(cls.written, disc)
-            else:
-                open(disc, "wb").close()
-            cls.discs[letter] = disc
+        cls.discs = trees.discs(work, drives)
 
         initramfs = guest_vm.Initramfs(system, work)
         initramfs.add_program(QUARREND, "quarrend")
         initramfs.add_program("/usr/bin/xorriso", "xorriso")
         initramfs.add_program("/usr/bin/sg_raw", "sg_raw")
         initramfs.add_iconv()
-        initramfs.add_tree(cls.staging, "/staging")
-        initramfs.add_tree(second, "/second")
+        trees.add_to(initramfs)
         shutil.copy(cls.written, os.path.join(initramfs.root, "image.iso"))
-        initramfs.load_modules("virtio_ring", "virtio", "virtio_pci_modern_dev", "virtio_pci_legacy_dev",
-                               "virtio_pci", "scsi_common", "scsi_mod", "virtio_scsi", "cdrom", "sr_mod", "sg")
+        initramfs.load_modules(*burner_test.DRIVE_MODULES)
         initramfs.wait_for(*["/dev/sr%d" % index for index in range(len(drives))])
         image = initramfs.pack(STEPS)
 
-        target = Tgtd(work, [cls.discs[letter] for letter, _, _ in drives],
-                      params=[params for _, params, _ in drives], program=tgtd)
-        try:
-            cls.guest = guest_vm.boot(system, image, target.qemu_devices(), timeout=780,
-                                      log_path=os.path.join(work, "console.log"))
-        finally:
-            target.stop()
-            with open(target.log_path) as log:
-                cls.tgtd_log = log.read()
+        cls.guest, cls.tgtd_log = burner_test.boot_with_drives(system, image, work, drives, cls.discs, tgtd,
+                                                               timeout=780)
         print(cls.guest.timings(), file=sys.stderr)
-
-    def disc(self, letter):
-        with open(self.discs[letter], "rb") as disc:
-            return disc.read()
 
     def assert_logged(self, lun, pattern):
         self.assertRegex(self.tgtd_log, r"lun %d: %s" % (lun, pattern))
-
-    def assert_reads_back(self, letter, label):
-        """The disc holds the staged tree, read by pycdlib (Joliet) and isoinfo (volume id)."""
-        files, volume = burner_test.disc_files(self.discs[letter])
-        self.assertEqual(label, volume)
-        self.assertEqual(sorted("/" + name for name in self.files), sorted(files))
-        for name, data in self.files.items():
-            with self.subTest(name=name):
-                got, date = files["/" + name]
-                self.assertEqual(hashlib.sha256(data).hexdigest(), hashlib.sha256(got).hexdigest())
-                self.assertEqual(int(os.stat(os.path.join(self.staging, name)).st_mtime), int(date.timestamp()))
-        primary = subprocess.run(["isoinfo", "-d", "-i", self.discs[letter]], check=True, stdout=subprocess.PIPE,
-                                 universal_newlines=True).stdout
-        self.assertIn("Volume id: %s\n" % label, primary)
 
     # A blank CD-R: the report, a burn (SAO, the drive's first choice), the written disc.
 

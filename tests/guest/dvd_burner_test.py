@@ -19,7 +19,6 @@ boot of its own; `dvd_burner_test.py CLASS` runs one (ctest runs them side by si
 import hashlib
 import os
 import shutil
-import subprocess
 import sys
 import tempfile
 import unittest
@@ -28,7 +27,6 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import burner_test  # noqa: E402
 import guest_vm  # noqa: E402
 import tgt_build  # noqa: E402
-from tgt_target import Tgtd  # noqa: E402
 
 QUARREND = os.environ.get("QUARREND", "quarrend")
 # The engine's unit tests: their drive scan test runs on a machine with drives here.
@@ -49,7 +47,7 @@ kernel_read() {
 """
 
 
-class MediaGuestTest(guest_vm.GuestTestCase):
+class MediaGuestTest(burner_test.BurnedDiscChecks, guest_vm.GuestTestCase):
     """One boot with DRIVES, (letter, tgt --params, "blank" or "written"), running STEPS."""
 
     DRIVES = []
@@ -64,76 +62,32 @@ class MediaGuestTest(guest_vm.GuestTestCase):
         cls.addClassCleanup(shutil.rmtree, work, ignore_errors=True)
         system = guest_vm.GuestSystem()
         tgtd = tgt_build.cd_tgtd()
-        cls.staging = os.path.join(work, "staging")
-        cls.files = burner_test.make_tree(cls.staging)
-        second = os.path.join(work, "second")
-        os.makedirs(second)
-        with open(os.path.join(second, "other.txt"), "wb") as out:
-            out.write(b"must never reach the written disc\n")
-        old = os.path.join(work, "old")
-        os.makedirs(old)
-        with open(os.path.join(old, "old.txt"), "wb") as out:
-            out.write(b"what the disc held before\n")
-        cls.written = os.path.join(work, "written.iso")
-        subprocess.run(["xorriso", "-as", "mkisofs", "-quiet", "-J", "-V", "OLDDISC", "-o", cls.written, old],
-                       check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        cls.discs = {}
-        for letter, _, state in cls.DRIVES:
-            disc = os.path.join(work, letter + ".img")
-            if state == "written":
-                shutil.copy(cls.written, disc)
-            else:
-                open(disc, "wb").close()
-            cls.discs[letter] = disc
+        trees = burner_test.BurnTrees(work, b"what the disc held before\n")
+        cls.staging, cls.files, cls.written = trees.staging, trees.files, trees.written
+        cls.discs = trees.discs(work, cls.DRIVES)
 
         initramfs = guest_vm.Initramfs(system, work)
         initramfs.add_program(QUARREND, "quarrend")
         if ENGINE_TESTS and cls.RUNS_ENGINE_TESTS:
             initramfs.add_program(ENGINE_TESTS, "engine_tests")
         initramfs.add_iconv()
-        initramfs.add_tree(cls.staging, "/staging")
-        initramfs.add_tree(second, "/second")
-        initramfs.load_modules("virtio_ring", "virtio", "virtio_pci_modern_dev", "virtio_pci_legacy_dev",
-                               "virtio_pci", "scsi_common", "scsi_mod", "virtio_scsi", "cdrom", "sr_mod", "sg",
-                               "isofs")
+        trees.add_to(initramfs)
+        initramfs.load_modules(*burner_test.DRIVE_MODULES, "isofs")
         initramfs.wait_for(*["/dev/sr%d" % index for index in range(len(cls.DRIVES))])
         image = initramfs.pack(KERNEL_READ + cls.STEPS)
 
-        target = Tgtd(work, [cls.discs[letter] for letter, _, _ in cls.DRIVES],
-                      params=[params for _, params, _ in cls.DRIVES], program=tgtd)
-        try:
-            cls.guest = guest_vm.boot(system, image, target.qemu_devices(), timeout=600,
-                                      log_path=os.path.join(work, "console.log"))
-        finally:
-            target.stop()
-            with open(target.log_path) as log:
-                cls.tgtd_log = log.read()
+        cls.guest, cls.tgtd_log = burner_test.boot_with_drives(system, image, work, cls.DRIVES, cls.discs, tgtd,
+                                                               timeout=600)
         print("%s: %s" % (cls.__name__, cls.guest.timings()), file=sys.stderr)
 
     def lun(self, letter):
         return [drive[0] for drive in self.DRIVES].index(letter) + 1
-
-    def disc(self, letter):
-        with open(self.discs[letter], "rb") as disc:
-            return disc.read()
 
     def assert_logged(self, letter, pattern):
         self.assertRegex(self.tgtd_log, r"lun %d: %s" % (self.lun(letter), pattern))
 
     def assert_not_logged(self, letter, pattern):
         self.assertNotRegex(self.tgtd_log, r"lun %d: %s" % (self.lun(letter), pattern))
-
-    def assert_reads_back(self, letter, label):
-        """The disc holds the staged tree, read by pycdlib (Joliet) and isoinfo (volume id)."""
-        files, volume = burner_test.disc_files(self.discs[letter])
-        self.assertEqual(label, volume)
-        self.assertEqual(sorted("/" + name for name in self.files), sorted(files))
-        for name, data in self.files.items():
-            with self.subTest(name=name):
-                self.assertEqual(hashlib.sha256(data).hexdigest(), hashlib.sha256(files["/" + name][0]).hexdigest())
-        primary = subprocess.run(["isoinfo", "-d", "-i", self.discs[letter]], check=True, stdout=subprocess.PIPE,
-                                 universal_newlines=True).stdout
-        self.assertIn("Volume id: %s\n" % label, primary)
 
     def assert_kernel_reads_the_tree(self, step):
         """The guest kernel's listing: each staged file with its checksum and size."""

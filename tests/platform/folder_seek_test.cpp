@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <cstring>
+
 #include "folder_storage_helpers.h"
 #include "platform/folder_seek.h"
 #include "support/temp_dir.h"
@@ -120,4 +124,40 @@ TEST(FolderSeek, TellsWhetherAnEntryIsSpelledExactlySo) {
     EXPECT_EQ(folder.seek->HoldsName(nullptr, &held), E_INVALIDARG);
     EXPECT_EQ(folder.seek->HoldsName(u"z", nullptr), E_INVALIDARG);
     EXPECT_EQ(folder.NextName(), "z");
+}
+
+// The listing's look at each file is kept for its reader, exactly as the file system told it: the
+// file spelled exactly so among its case siblings, and nothing for a folder or an absent name.
+TEST(FolderSeek, TellsWhatTheListingFoundAboutAFile) {
+    TempDir dir;
+    for (const char* name : kFolder) dir.WriteFile(name, name);
+    dir.MakeDir("folder");
+    std::string runnable = dir.WriteFile("run", "#!/bin/sh\n");
+    ASSERT_EQ(0, chmod(runnable.c_str(), 0755));
+    Seekable folder(dir.path());
+    for (const char* name : {"A.txt", "a.txt", "\xC4\xB1", "run"}) {
+        struct stat info;
+        ASSERT_EQ(0, stat((dir.path() + "/" + name).c_str(), &info)) << name;
+        ListedFileFacts facts;
+        ASSERT_EQ(folder.seek->FactsOf(Wide(name).c_str(), &facts), S_OK) << name;
+        EXPECT_EQ(facts.size, static_cast<uint64_t>(info.st_size)) << name;
+        EXPECT_EQ(facts.device, static_cast<uint64_t>(info.st_dev)) << name;
+        EXPECT_EQ(facts.inode, static_cast<uint64_t>(info.st_ino)) << name;
+        EXPECT_EQ(facts.modifiedSeconds, info.st_mtim.tv_sec) << name;
+        EXPECT_EQ(facts.modifiedNanoseconds, static_cast<uint32_t>(info.st_mtim.tv_nsec)) << name;
+        EXPECT_EQ(facts.changedSeconds, info.st_ctim.tv_sec) << name;
+        EXPECT_EQ(facts.changedNanoseconds, static_cast<uint32_t>(info.st_ctim.tv_nsec)) << name;
+        EXPECT_EQ(facts.executable, std::string(name) == "run") << name;
+    }
+    ListedFileFacts facts;
+    for (const char* name : {"folder", "A.TXT", "missing", ""})
+        EXPECT_EQ(folder.seek->FactsOf(Wide(name).c_str(), &facts), S_FALSE) << name;
+    EXPECT_EQ(folder.seek->FactsOf(nullptr, &facts), E_INVALIDARG);
+    // Asked about the entry just delivered, or about any other, wherever the walk stands.
+    ASSERT_EQ(folder.NextName(), "A.txt");
+    for (const char* name : {"A.txt", "a.txt", "ab", "A.txt"}) {
+        ASSERT_EQ(folder.seek->FactsOf(Wide(name).c_str(), &facts), S_OK) << name;
+        EXPECT_EQ(facts.size, strlen(name)) << name;
+    }
+    EXPECT_EQ(folder.seek->FactsOf(u"A.TXT", &facts), S_FALSE);
 }

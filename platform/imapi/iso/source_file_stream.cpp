@@ -51,6 +51,9 @@ struct SourceFile {
     bool wholeFile = true;
     bool identified = false;
     bool executable = false;  // any execute bit, as the file system showed it when last looked at
+    // The facts are its folder listing's and no layout has used them yet: the first takes them as
+    // they are, which saves a look per file; any later one looks again.
+    bool listed = false;
     // The modification and status change times when last looked at, for a file read whole.
     uint32_t modifiedNanoseconds = 0;
     uint32_t changedNanoseconds = 0;
@@ -208,6 +211,19 @@ int CompareSources(IsoStream* first, IsoStream* second) {
     return a < b ? -1 : b < a ? 1 : 0;
 }
 
+void TakeFacts(const ListedFileFacts& facts, SourceFile* file) {
+    file->size = facts.size;
+    file->device = (major(facts.device) << 20) | (minor(facts.device) & 0xfffff);
+    file->inode = facts.inode;
+    file->identified = true;
+    file->executable = facts.executable;
+    file->modifiedSeconds = facts.modifiedSeconds;
+    file->modifiedNanoseconds = facts.modifiedNanoseconds;
+    file->changedSeconds = facts.changedSeconds;
+    file->changedNanoseconds = facts.changedNanoseconds;
+    file->listed = true;
+}
+
 IsoStreamIface kSourceFileInterface = {
     3,  // update_size, get_input_stream and cmp_ino; no clone_stream
     {'u', 's', 'e', 'r'},
@@ -238,13 +254,14 @@ int NewSourceFileStream(const SourceSpan& span, FileRunSlot* runs, IsoStream** s
 }
 
 int NewFolderFileStream(SharedFolderPath* folder, const std::string& name, uint64_t size, FileRunSlot* runs,
-                        IsoStream** stream) {
+                        const ListedFileFacts* listed, IsoStream** stream) {
     IsoStream* created = MakeStream(name, runs, &kSourceFileInterface);
     if (!created) return static_cast<int>(ISO_OUT_OF_MEM);
     SourceFile* file = FileOf(created);
     file->size = size;
     file->folder = folder;
     file->inFolder = true;
+    if (listed) TakeFacts(*listed, file);
     folder->references.fetch_add(1, std::memory_order_relaxed);
     *stream = created;
     return 1;
@@ -263,6 +280,10 @@ void ReleaseSharedFolderPath(SharedFolderPath* folder) {
 int RefreshSourceFileStream(IsoStream* stream) {
     SourceFile* file = FileOf(stream);
     if (!file->wholeFile) return 1;  // a range of the stash keeps its size
+    if (file->listed) {
+        file->listed = false;
+        return 1;
+    }
     struct stat info;
     const std::string path = file->FullPath();
     if (stat(path.c_str(), &info) != 0) {

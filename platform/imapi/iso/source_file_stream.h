@@ -7,6 +7,7 @@
 #include <atomic>
 #include <string>
 
+#include "platform/folder_seek.h"
 #include "platform/imapi/iso/libisofs_api.h"
 #include "platform/imapi/iso/source_reader.h"
 
@@ -26,12 +27,16 @@ void ReleaseSharedFolderPath(SharedFolderPath* folder);
 // opened while a recording has lent its ledger there is handed over as a run (file_runs.h); with
 // none, the file is always read here.
 int NewSourceFileStream(const SourceSpan& span, FileRunSlot* runs, IsoStream** stream);
-// The same for the whole file `name` in `folder` (which the stream keeps a reference to).
+// The same for the whole file `name` in `folder` (which the stream keeps a reference to). With
+// `listed`, the folder's listing looked at the file a moment ago: the next layout takes what it
+// found instead of looking again, and the file must keep that size and those times until its last
+// byte is read.
 int NewFolderFileStream(SharedFolderPath* folder, const std::string& name, uint64_t size, FileRunSlot* runs,
-                        IsoStream** stream);
+                        const ListedFileFacts* listed, IsoStream** stream);
 
 // Reads a whole file's size, identity and modification time from the file system now (as the image
-// is laid out); the file must keep that size and time until its last byte is read. Answers 1, or a
+// is laid out), unless its listing's look is yet unused; the file must keep that size and time until
+// its last byte is read. Answers 1, or a
 // libisofs error code with a diagnostic that names the file when it is gone, unreadable or no longer
 // a regular file.
 int RefreshSourceFileStream(IsoStream* stream);

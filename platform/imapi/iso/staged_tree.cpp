@@ -119,7 +119,8 @@ int NewElementStream(const std::vector<ScannedElement>& elements, const ScannedE
         span.size = element.size;
         return NewSourceFileStream(span, sources.runs, stream);
     }
-    return NewFolderFileStream(sources.folderPaths.For(folder), name, element.size, sources.runs, stream);
+    return NewFolderFileStream(sources.folderPaths.For(folder), name, element.size, sources.runs,
+                               element.factsKnown ? &element.facts : nullptr, stream);
 }
 
 int AddSourceFile(IsoImage* image, IsoDir* folder, const std::vector<ScannedElement>& elements,

@@ -23,10 +23,10 @@ public:
 
 private:
     HRESULT ScanElement(IStorage* storage, const STATSTG& stat, int parent, const std::string& folderShownAs,
-                        const std::string& folderPath);
+                        const std::string& folderPath, IFolderSeek* listing);
     HRESULT ScanSubfolder(IStorage* storage, const OLECHAR* name, ScannedElement element);
     HRESULT ScanStream(IStorage* storage, const OLECHAR* name, ScannedElement element);
-    void AddListedFile(const STATSTG& stat, ScannedElement element);
+    void AddListedFile(const STATSTG& stat, IFolderSeek* listing, ScannedElement element);
 
     Stash& stash_;
     ProgressSinks& sinks_;
@@ -60,6 +60,9 @@ HRESULT Scanner::ScanFolder(IStorage* storage, int parent, const std::string& sh
                          "storage error " + std::to_string(hr));
         return IMAPI_E_FILEACCESS;
     }
+    // A folder's own listing also tells what it found about each file.
+    IFolderSeek* listing = nullptr;
+    if (FAILED(enumerator->QueryInterface(IID_IFolderSeek, reinterpret_cast<void**>(&listing)))) listing = nullptr;
     for (;;) {
         STATSTG stat = {};
         ULONG fetched = 0;
@@ -68,16 +71,17 @@ HRESULT Scanner::ScanFolder(IStorage* storage, int parent, const std::string& sh
             hr = FAILED(hr) ? IMAPI_E_FILEACCESS : S_OK;
             break;
         }
-        hr = ScanElement(storage, stat, parent, shownAs, folderPath);
+        hr = ScanElement(storage, stat, parent, shownAs, folderPath, listing);
         CoTaskMemFree(stat.pwcsName);
         if (FAILED(hr)) break;
     }
+    if (listing) listing->Release();
     enumerator->Release();
     return hr;
 }
 
 HRESULT Scanner::ScanElement(IStorage* storage, const STATSTG& stat, int parent, const std::string& folderShownAs,
-                             const std::string& folderPath) {
+                             const std::string& folderPath, IFolderSeek* listing) {
     if (sinks_.CancelRequested()) return IMAPI_E_USERABORT;
     // An entry its folder could not put on a disc is named now that it would have gone onto one.
     if (stat.type == STGTY_SKIPPED) {
@@ -99,7 +103,7 @@ HRESULT Scanner::ScanElement(IStorage* storage, const STATSTG& stat, int parent,
     element.modified = stat.mtime;
     if (stat.type == STGTY_STORAGE) return ScanSubfolder(storage, stat.pwcsName, std::move(element));
     if (listed) {
-        AddListedFile(stat, std::move(element));
+        AddListedFile(stat, listing, std::move(element));
         return S_OK;
     }
     if (stat.type == STGTY_STREAM) return ScanStream(storage, stat.pwcsName, std::move(element));
@@ -127,11 +131,14 @@ HRESULT Scanner::ScanSubfolder(IStorage* storage, const OLECHAR* name, ScannedEl
 // A file of a folder that tells its path is the file of that name in the folder, which its listing
 // found readable: it is referenced without opening it, with the size the listing gave. Such a
 // folder is shown by its path, so the element is shown as the file's path already (inside a
-// scanned folder, that path is made from the folder's when it is needed).
-void Scanner::AddListedFile(const STATSTG& stat, ScannedElement element) {
+// scanned folder, that path is made from the folder's when it is needed). What else the listing
+// found about the file is kept, so that laying the image out need not look at the file again.
+void Scanner::AddListedFile(const STATSTG& stat, IFolderSeek* listing, ScannedElement element) {
     element.kind = ScannedElement::kFile;
     element.size = stat.cbSize.QuadPart;
     element.sizeKnown = true;
+    element.factsKnown = listing && listing->FactsOf(stat.pwcsName, &element.facts) == S_OK &&
+                         element.facts.size == element.size;
     elements_->push_back(std::move(element));
 }
 

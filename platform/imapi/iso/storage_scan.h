@@ -9,6 +9,8 @@
 
 #include <objbase.h>
 
+#include "platform/folder_seek.h"
+
 #include "platform/imapi/progress_sinks.h"
 #include "platform/imapi/iso/stash.h"
 
@@ -16,12 +18,14 @@ struct ScannedElement {
     enum Kind : uint8_t { kFolder, kFile, kStashed };
     Kind kind = kFile;
     bool sizeKnown = false;  // a file's size as its folder's listing gave it
+    bool factsKnown = false;  // and all of `facts` too
     int parent = -1;     // index of the folder element holding it; -1 for the storage's own elements
     std::string name;    // UTF-8
     uint64_t offset = 0; // within the stash
     uint64_t size = 0;   // within the stash, or of the file when sizeKnown
     FILETIME modified{};     // as the storage tells it; zero when it does not
     std::string shownAs; // the element as diagnostics name it; a file's shownAs is also its path
+    ListedFileFacts facts;   // when factsKnown: the listing's look at the file, which layout then trusts
 };
 // A folder of a hundred thousand files is scanned into as many elements, all held while they are
 // grafted, so an element is small: a file listed inside a scanned folder keeps no `shownAs`, which

@@ -3,7 +3,22 @@
 // a name is there, so that a filter looking for a few names need not walk every entry.
 #pragma once
 
+#include <cstdint>
+
 #include "objbase.h"
+
+// What the listing's look at a file found, exactly as the file system told it, so that whoever reads
+// the file later need not look again: its size, identity, times to the nanosecond and execute bits.
+struct ListedFileFacts {
+    uint64_t size = 0;
+    uint64_t device = 0;
+    uint64_t inode = 0;
+    int64_t modifiedSeconds = 0;
+    int64_t changedSeconds = 0;
+    uint32_t modifiedNanoseconds = 0;
+    uint32_t changedNanoseconds = 0;
+    bool executable = false;  // any execute bit
+};
 
 extern const IID IID_IFolderSeek;
 
@@ -14,6 +29,9 @@ struct IFolderSeek : IUnknown {
     virtual HRESULT SkipToNames(ULONG count, const LPCOLESTR* names) = 0;
     // Whether the folder holds an entry spelled exactly `name`, whatever the enumeration's position.
     virtual HRESULT HoldsName(LPCOLESTR name, BOOL* held) = 0;
+    // What the listing found about the file spelled exactly `name`; S_FALSE when the folder holds
+    // no such file (a folder, a skipped entry or no entry at all).
+    virtual HRESULT FactsOf(LPCOLESTR name, ListedFileFacts* facts) = 0;
 
 protected:
     ~IFolderSeek() = default;

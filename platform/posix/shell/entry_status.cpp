@@ -88,6 +88,15 @@ int ReadEntryStatus(int folderFd, const char* name, bool follow, EntryStatus* st
     status->identity.device = makedev(info.stx_dev_major, info.stx_dev_minor);
     status->identity.inode = info.stx_ino;
     status->modePermitsReading = ModePermitsReading(info);
+    ListedFileFacts& facts = status->facts;
+    facts.size = status->size;
+    facts.device = status->identity.device;
+    facts.inode = info.stx_ino;
+    facts.modifiedSeconds = info.stx_mtime.tv_sec;
+    facts.modifiedNanoseconds = info.stx_mtime.tv_nsec;
+    facts.changedSeconds = info.stx_ctime.tv_sec;
+    facts.changedNanoseconds = info.stx_ctime.tv_nsec;
+    facts.executable = (info.stx_mode & (S_IXUSR | S_IXGRP | S_IXOTH)) != 0;
     return 0;
 }
 

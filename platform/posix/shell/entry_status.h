@@ -7,6 +7,8 @@
 
 #include <objbase.h>
 
+#include "platform/folder_seek.h"
+
 // A folder as the file system identifies it; two paths to one folder give the same identity.
 struct FolderIdentity {
     uint64_t device = 0;
@@ -28,6 +30,8 @@ struct EntryStatus {
     // Whether the mode bits alone let this process read the entry: a file's bytes, a folder's
     // listing. Only a "no" needs asking the system, whose access control lists may still say yes.
     bool modePermitsReading = false;
+    // The same look in full, for a file's reader (its size is `size`).
+    ListedFileFacts facts;
 };
 
 // Reads the status of `name` in the open folder `folderFd` (of a path when `name` is absolute, of

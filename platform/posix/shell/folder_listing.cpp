@@ -136,6 +136,7 @@ HRESULT ListFolder(const std::string& path, const std::vector<FolderIdentity>& a
             entry.modified = status.modified;
             entry.created = status.created;
             entry.accessed = status.accessed;
+            entry.facts = status.facts;
         } else {
             entry.type = STGTY_SKIPPED;
             entry.skipped = RegisterSkippedEntry(JoinPath(path, name), why);

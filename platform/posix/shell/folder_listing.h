@@ -27,6 +27,7 @@ struct FolderEntry {
     FILETIME modified{};
     FILETIME created{};
     FILETIME accessed{};
+    ListedFileFacts facts;  // of a file
 };
 
 struct FolderListing {

@@ -1,9 +1,11 @@
 // Staged files are read only when the disc is recorded: from a real folder's storage without
 // opening them at staging, and strictly, so that a file changed while the disc is written fails the
 // recording with the file named instead of leaving zeros or a cut file on the disc.
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <ctime>
 #include <fstream>
 #include <functional>
 
@@ -76,15 +78,37 @@ TEST_F(SourceChange, FilesOfAFolderAreReadWhenTheDiscIsRecorded) {
     dir.WriteFile("src/sub/small.txt", "small");
     dir.WriteFile("src/sub/empty", "");
     ASSERT_EQ(S_OK, StageFolder(dir.path() + "/src"));
-    // Written after staging: the disc holds what the file holds when it is recorded.
-    std::string later = dir.WriteFile("src/sub/small.txt", "changed after staging");
     ASSERT_EQ(S_OK, engine.master->RecordDisc(FALSE, FALSE));
     std::string listing = ListImage(target);
     EXPECT_NE(std::string::npos,
               listing.find("file /big.bin " + std::to_string(big.size()) + " " + Sha256(dir.path() + "/src/big.bin")))
         << listing;
-    EXPECT_NE(std::string::npos, listing.find("file /sub/small.txt 21 " + Sha256(later))) << listing;
+    EXPECT_NE(std::string::npos, listing.find("file /sub/small.txt 5 " + Sha256(dir.path() + "/src/sub/small.txt")))
+        << listing;
     EXPECT_NE(std::string::npos, listing.find("file /sub/empty 0 ")) << listing;
+}
+
+// A staged file's listing is the look the image is laid out with: one rewritten after staging, at
+// its size or another, fails the recording with its name rather than landing on the disc as a mix.
+TEST_F(SourceChange, AFileRewrittenAfterStagingFailsWithItsName) {
+    for (const char* contents : {"SMALL", "changed after staging"}) {
+        TempDir sources;
+        sources.WriteFile("stays.txt", "stays");
+        std::string small = sources.WriteFile("small.txt", "small");
+        ASSERT_EQ(S_OK, StageFolder(sources.path()));
+        struct timespec later;
+        clock_gettime(CLOCK_REALTIME, &later);
+        later.tv_sec += 2;  // a new modification time, whatever the clock's tick
+        sources.WriteFile("small.txt", contents);
+        struct timespec times[2] = {later, later};
+        ASSERT_EQ(0, utimensat(AT_FDCWD, small.c_str(), times, 0));
+        DiagnosticsCaptureBegin();
+        EXPECT_EQ(IMAPI_E_FILEACCESS, engine.master->RecordDisc(FALSE, FALSE)) << contents;
+        std::string diagnostics = DiagnosticsCaptureEnd();
+        EXPECT_NE(std::string::npos, diagnostics.find("cannot read " + small)) << diagnostics;
+        EXPECT_FALSE(Exists(target)) << contents;
+        engine.master->ClearFormatContent();
+    }
 }
 
 TEST_F(SourceChange, AFileListedAtStagingButGoneWhenRecordedFailsWithItsName) {

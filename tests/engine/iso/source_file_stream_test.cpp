@@ -1,6 +1,7 @@
 // The libisofs stream over a staged file, driven through libisofs's own stream calls.
 #include "platform/imapi/iso/source_file_stream.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <fstream>
@@ -110,6 +111,43 @@ TEST_F(SourceFileStream, RefreshNamesAFileThatIsGoneOrNotAFile) {
         EXPECT_GT(0, RefreshSourceFileStream(stream)) << path;
         EXPECT_NE(std::string::npos, DiagnosticsCaptureEnd().find("cannot read " + path));
     }
+}
+
+// A file its folder's listing looked at is laid out the first time with what the listing found, with
+// no look of its own; the reading then holds the file to it, and any later layout looks afresh.
+TEST_F(SourceFileStream, TheFirstLayoutTakesTheListingsLookAndTheReadHoldsTheFileToIt) {
+    std::string path = dir.WriteFile("folder/listed.txt", "listed");
+    struct stat info;
+    ASSERT_EQ(0, stat(path.c_str(), &info));
+    ListedFileFacts facts;
+    facts.size = 6;
+    facts.device = info.st_dev;
+    facts.inode = info.st_ino;
+    facts.modifiedSeconds = info.st_mtim.tv_sec;
+    facts.modifiedNanoseconds = static_cast<uint32_t>(info.st_mtim.tv_nsec);
+    facts.changedSeconds = info.st_ctim.tv_sec;
+    facts.changedNanoseconds = static_cast<uint32_t>(info.st_ctim.tv_nsec);
+    SharedFolderPath* folder = NewSharedFolderPath(dir.path() + "/folder");
+    IsoStream* stream = nullptr;
+    ASSERT_EQ(1, NewFolderFileStream(folder, "listed.txt", 6, runs, &facts, &stream));
+    streams.push_back(stream);
+    ReleaseSharedFolderPath(folder);
+    EXPECT_EQ("listed", ReadThrough(stream));
+
+    // Rewritten at the same size with other times: the first layout does not see it, the read does.
+    IsoStream* stale = nullptr;
+    folder = NewSharedFolderPath(dir.path() + "/folder");
+    facts.modifiedSeconds -= 10;
+    ASSERT_EQ(1, NewFolderFileStream(folder, "listed.txt", 6, runs, &facts, &stale));
+    streams.push_back(stale);
+    ReleaseSharedFolderPath(folder);
+    EXPECT_EQ(1, iso_stream_update_size(stale));
+    DiagnosticsCaptureBegin();
+    EXPECT_EQ("<failed>", ReadThrough(stale));
+    EXPECT_NE(std::string::npos, DiagnosticsCaptureEnd().find("cannot read " + path + ": it was modified"));
+    // A second layout looks at the file itself, and the read then agrees with it.
+    EXPECT_EQ(1, iso_stream_update_size(stale));
+    EXPECT_EQ("listed", ReadThrough(stale));
 }
 
 // Two names for one file share its bytes on the disc; distinct files and distinct ranges of the
