@@ -29,7 +29,24 @@ SourceBytes::~SourceBytes() {
     if (streamOpen_) iso_stream_close(stream_);
 }
 
-bool SourceBytes::Open(std::string* problem) {
+SourceFolder::~SourceFolder() {
+    if (fd_ >= 0) close(fd_);
+}
+
+int SourceFolder::Open(const std::string& path, int flags) {
+    const size_t slash = path.rfind('/');
+    if (slash == std::string::npos || slash + 1 == path.size()) return open(path.c_str(), flags);
+    const std::string folder = path.substr(0, slash + 1);
+    if (folder != path_) {
+        if (fd_ >= 0) close(fd_);
+        fd_ = open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        path_ = fd_ >= 0 ? folder : std::string();
+    }
+    if (fd_ < 0) return open(path.c_str(), flags);
+    return openat(fd_, path.c_str() + slash + 1, flags);
+}
+
+bool SourceBytes::Open(std::string* problem, SourceFolder* folder) {
     if (!SourceSpanOf(stream_, &span_)) {
         int result = iso_stream_open(stream_);
         streamOpen_ = result >= 0;
@@ -39,7 +56,8 @@ bool SourceBytes::Open(std::string* problem) {
     // A source replaced since by a FIFO or a device would make a plain open wait for ever (for a
     // writer, a medium): it is opened without waiting, and anything but a regular file is a
     // difference at once.
-    fd_ = open(span_.path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    const int flags = O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
+    fd_ = folder ? folder->Open(span_.path, flags) : open(span_.path.c_str(), flags);
     struct stat info;
     if (fd_ < 0 || fstat(fd_, &info) != 0) {
         *problem = "its source " + span_.path + " cannot be read: " + ErrnoText(errno);

@@ -11,6 +11,23 @@
 #include "platform/imapi/iso/libisofs_api.h"
 #include "platform/imapi/iso/source_reader.h"
 
+// The folder of the sources opened last, held open: sources opened one after the other mostly share
+// their folder, and opening each by its name in it spares the kernel walking the whole path again.
+class SourceFolder {
+public:
+    SourceFolder() = default;
+    ~SourceFolder();
+    SourceFolder(const SourceFolder&) = delete;
+    SourceFolder& operator=(const SourceFolder&) = delete;
+
+    // open(path, flags), through the folder held when `path` lies in it.
+    int Open(const std::string& path, int flags);
+
+private:
+    std::string path_;
+    int fd_ = -1;
+};
+
 // Where a staged file's bytes come from now: a span of a file on disk (a whole source, or a range
 // of the stash), or for any other stream the stream itself.
 class SourceBytes {
@@ -20,8 +37,9 @@ public:
     SourceBytes(const SourceBytes&) = delete;
     SourceBytes& operator=(const SourceBytes&) = delete;
 
-    // Opens the source; false with *problem saying why when it cannot be read as recorded.
-    bool Open(std::string* problem);
+    // Opens the source (through `folder` if given); false with *problem saying why when it cannot
+    // be read as recorded.
+    bool Open(std::string* problem, SourceFolder* folder = nullptr);
     // Reads `count` bytes from `offset` of the file's bytes; false with *problem when it cannot.
     bool Read(uint64_t offset, uint8_t* buffer, size_t count, std::string* problem);
     // How a whole source file looks now (false for anything else): if it looks as it did when a

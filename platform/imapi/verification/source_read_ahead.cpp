@@ -102,7 +102,7 @@ SourceReadAhead::Opened SourceReadAhead::OpenAndLoad(const File& file) {
         return opened;
     }
     opened.source = std::make_unique<SourceBytes>(file.check->staged, file.check->size);
-    if (!opened.source->Open(&opened.problem)) {
+    if (!opened.source->Open(&opened.problem, &folder_)) {
         opened.source.reset();
         return opened;
     }

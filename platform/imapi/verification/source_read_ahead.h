@@ -57,6 +57,7 @@ private:
     Opened OpenAndLoad(const File& file);
 
     std::vector<File> files_;
+    SourceFolder folder_;  // the worker's (or, without one, the taker's)
     std::vector<Opened> opened_;  // by file, until taken
 
     std::mutex mutex_;
