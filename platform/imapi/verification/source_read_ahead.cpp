@@ -7,13 +7,17 @@
 #include <utility>
 
 SourceReadAhead::SourceReadAhead(std::vector<File> files)
-    : files_(std::move(files)), opened_(files_.size()) {
+    : files_(std::move(files)), opened_(files_.size()), ready_(files_.size(), 0) {
     if (files_.empty()) return;
-    try {
-        worker_ = std::thread([this] { Work(); });
-        threaded_ = true;
-    } catch (const std::system_error&) {
-        // No thread to spare: each source is opened when it is asked for.
+    for (size_t worker = 0; worker < kWorkers; ++worker) {
+        try {
+            workers_.emplace_back([this] { Work(); });
+            threaded_ = true;
+        } catch (const std::system_error&) {
+            // No thread to spare: the files are shared among those there are, or each source is
+            // opened when it is asked for.
+            break;
+        }
     }
 }
 
@@ -24,13 +28,13 @@ SourceReadAhead::~SourceReadAhead() {
         stop_ = true;
     }
     changed_.notify_all();
-    worker_.join();
+    for (std::thread& worker : workers_) worker.join();
 }
 
 std::unique_ptr<SourceBytes> SourceReadAhead::Take(size_t index, std::string* problem) {
     Opened opened;
     if (!threaded_) {
-        opened = OpenAndLoad(files_[index]);
+        opened = OpenAndLoad(files_[index], folder_);
     } else {
         std::unique_lock<std::mutex> lock(mutex_);
         // Files skipped (done with before their source was needed) are let go.
@@ -43,14 +47,14 @@ std::unique_ptr<SourceBytes> SourceReadAhead::Take(size_t index, std::string* pr
             // threads from waking each other for every file.
             wanted_ = std::min(index + kBatch, files_.size());
             takerWaits_ = true;
-            if (workerWaits_ && Roomy()) changed_.notify_all();
-            changed_.wait(lock, [&] { return done_ >= wanted_ || (done_ > index && workerWaits_); });
+            if (workersWaiting_ && Roomy()) changed_.notify_all();
+            changed_.wait(lock, [&] { return done_ >= wanted_ || (done_ > index && workersWaiting_); });
             takerWaits_ = false;
         }
         opened = std::move(opened_[index]);
         ahead_ -= opened.loaded;
         taken_ = index + 1;
-        if (workerWaits_ && Roomy()) changed_.notify_all();
+        if (workersWaiting_ && Roomy()) changed_.notify_all();
     }
     if (opened.onCaller) {
         opened.source = std::make_unique<SourceBytes>(files_[index].check->staged, files_[index].check->size);
@@ -62,38 +66,41 @@ std::unique_ptr<SourceBytes> SourceReadAhead::Take(size_t index, std::string* pr
 }
 
 void SourceReadAhead::Work() {
-    for (size_t index = 0; index < files_.size(); ++index) {
+    SourceFolder folder;
+    for (;;) {
+        size_t index;
         bool skipped;
         {
             std::unique_lock<std::mutex> lock(mutex_);
-            working_ = index;
-            if (!stop_ && !(index < taken_ + kAheadFiles && (ahead_ < kAheadBytes || index <= taken_))) {
+            if (!stop_ && !(next_ < taken_ + kAheadFiles && (ahead_ < kAheadBytes || next_ <= taken_))) {
                 // Far enough ahead: on again once there is room for a batch.
-                workerWaits_ = true;
+                ++workersWaiting_;
                 if (takerWaits_) changed_.notify_all();
                 changed_.wait(lock, [&] { return stop_ || Roomy(); });
-                workerWaits_ = false;
+                --workersWaiting_;
             }
-            if (stop_) return;
+            if (stop_ || next_ >= files_.size()) return;
+            index = next_++;
             skipped = index < taken_;
         }
-        Opened opened = skipped ? Opened() : OpenAndLoad(files_[index]);
+        Opened opened = skipped ? Opened() : OpenAndLoad(files_[index], folder);
         std::lock_guard<std::mutex> lock(mutex_);
         if (index >= taken_) {
             ahead_ += opened.loaded;
             opened_[index] = std::move(opened);
         }
-        done_ = index + 1;
+        ready_[index] = 1;
+        while (done_ < files_.size() && ready_[done_]) ++done_;
         if (takerWaits_ && done_ >= wanted_) changed_.notify_all();
     }
 }
 
-// Whether the worker, at file working_, has room for a batch of files ahead.
+// Whether the workers have room for a batch of files ahead.
 bool SourceReadAhead::Roomy() const {
-    return working_ + kBatch <= taken_ + kAheadFiles && (ahead_ <= kAheadBytes / 2 || working_ <= taken_);
+    return next_ + kBatch <= taken_ + kAheadFiles && (ahead_ <= kAheadBytes / 2 || next_ <= taken_);
 }
 
-SourceReadAhead::Opened SourceReadAhead::OpenAndLoad(const File& file) {
+SourceReadAhead::Opened SourceReadAhead::OpenAndLoad(const File& file, SourceFolder& folder) {
     Opened opened;
     SourceSpan span;
     // Bytes that come through a stream of libisofs's are read on the caller's thread only.
@@ -102,7 +109,7 @@ SourceReadAhead::Opened SourceReadAhead::OpenAndLoad(const File& file) {
         return opened;
     }
     opened.source = std::make_unique<SourceBytes>(file.check->staged, file.check->size);
-    if (!opened.source->Open(&opened.problem, &folder_)) {
+    if (!opened.source->Open(&opened.problem, &folder)) {
         opened.source.reset();
         return opened;
     }

@@ -1,5 +1,5 @@
 // The sources of files compared along the track, opened (and small ones read whole) in the order
-// the comparison needs them, on a thread of its own that keeps a few files ahead: opening,
+// the comparison needs them, on two threads of their own that keep a few files ahead: opening,
 // examining and reading thousands of small sources costs a system call each, which then overlaps
 // with the comparison on the caller's thread.
 #pragma once
@@ -44,6 +44,9 @@ private:
     static constexpr uint64_t kAheadBytes = 8 << 20;
     // Files a waiting side lets the other get through before it goes on.
     static constexpr size_t kBatch = 16;
+    // Opening and reading the sources is what the comparison waits for most: two share the files
+    // (the machine a verification runs on has at least two cores as a rule).
+    static constexpr size_t kWorkers = 2;
 
     struct Opened {
         std::unique_ptr<SourceBytes> source;
@@ -54,24 +57,25 @@ private:
 
     void Work();
     bool Roomy() const;
-    Opened OpenAndLoad(const File& file);
+    Opened OpenAndLoad(const File& file, SourceFolder& folder);
 
     std::vector<File> files_;
-    SourceFolder folder_;  // the worker's (or, without one, the taker's)
+    SourceFolder folder_;  // the taker's, when no worker runs
     std::vector<Opened> opened_;  // by file, until taken
+    std::vector<char> ready_;     // by file: whether a worker is done with it
 
     std::mutex mutex_;
     std::condition_variable changed_;
-    size_t done_ = 0;       // files opened so far
+    size_t done_ = 0;       // files before the first a worker is not done with
     size_t taken_ = 0;      // files handed over
-    size_t working_ = 0;    // the file the worker is at
+    size_t next_ = 0;       // the next file for a worker to take on
     size_t wanted_ = 0;     // files opened that a waiting taker waits for
     uint64_t ahead_ = 0;    // bytes loaded in files not yet handed over
     bool stop_ = false;
     // Who waits for the other: each side wakes the other only then, since a wake costs a system
     // call and there is one file to hand over per call.
     bool takerWaits_ = false;
-    bool workerWaits_ = false;
+    size_t workersWaiting_ = 0;
     bool threaded_ = false;
-    std::thread worker_;
+    std::vector<std::thread> workers_;
 };
