@@ -220,9 +220,12 @@ def signals_during_verification(ws):
     image = os.path.join(folder, "out.iso")
     map_letter(ws, "u", image)
     open(image, "wb").close()
+    # Line-buffered through stdbuf, so that the line that starts the verification is seen when it is
+    # printed; stdbuf preloads its library ahead of the sanitizers' runtime, which they accept only
+    # when told not to check the order.
+    env = dict(ws.env, ASAN_OPTIONS=":".join(filter(None, [ws.env.get("ASAN_OPTIONS"), "verify_asan_link_order=0"])))
     for number in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
-        # Line-buffered, so that the line that starts the verification is seen when it is printed.
-        verifier = subprocess.Popen(["stdbuf", "-oL", QUARREND, "-r:u", "-verify", large_source(ws)], env=ws.env,
+        verifier = subprocess.Popen(["stdbuf", "-oL", QUARREND, "-r:u", "-verify", large_source(ws)], env=env,
                                     cwd=ws.root, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
         seen = ""
         while "Verifying disk...\n" not in seen:
