@@ -35,9 +35,18 @@ CSelectiveStorage::CSelectiveStorage() = default;
 // Teardown: the enumeration first, then the storage it came from, then the names.
 CSelectiveStorage::~CSelectiveStorage() {
     DropAhead();
+    DropInner();
+}
+
+void CSelectiveStorage::DropInner() {
+    if (innerSeek_) innerSeek_->Release();
     if (innerEnumerator_) innerEnumerator_->Release();
     if (innerPath_) innerPath_->Release();
     if (innerStorage_) innerStorage_->Release();
+    innerSeek_ = nullptr;
+    innerEnumerator_ = nullptr;
+    innerPath_ = nullptr;
+    innerStorage_ = nullptr;
 }
 
 // ---- IUnknown, shared by both bases ----
@@ -50,6 +59,8 @@ HRESULT CSelectiveStorage::QueryInterface(REFIID iid, void** object) {
         *object = static_cast<IEnumSTATSTG*>(this);
     } else if (IsEqualIID(iid, IID_IFileSystemPath) && innerPath_) {
         *object = static_cast<IFileSystemPath*>(this);
+    } else if (IsEqualIID(iid, IID_IFolderSeek) && innerSeek_) {
+        *object = static_cast<IFolderSeek*>(this);
     } else {
         *object = nullptr;
         return E_NOINTERFACE;
@@ -173,13 +184,10 @@ HRESULT CSelectiveStorage::BindFolder(LPCWSTR folderPath) {
     return hr;
 }
 
-HRESULT CSelectiveStorage::BindStorage(IStorage* storage) {
-    if (innerEnumerator_) innerEnumerator_->Release();
-    if (innerPath_) innerPath_->Release();
-    if (innerStorage_) innerStorage_->Release();
-    innerEnumerator_ = nullptr;
-    innerPath_ = nullptr;
-    innerStorage_ = nullptr;
+HRESULT CSelectiveStorage::BindStorage(IStorage* storage) { return BindStorage(storage, nullptr); }
+
+HRESULT CSelectiveStorage::BindStorage(IStorage* storage, IEnumSTATSTG* pass) {
+    DropInner();
     StartPass();
     if (storage == nullptr) return S_OK;
     storage->AddRef();
@@ -188,7 +196,16 @@ HRESULT CSelectiveStorage::BindStorage(IStorage* storage) {
     if (SUCCEEDED(innerStorage_->QueryInterface(IID_IFileSystemPath, reinterpret_cast<void**>(&path))) && path)
         innerPath_ = path;
     IEnumSTATSTG* enumerator = nullptr;
-    if (SUCCEEDED(innerStorage_->EnumElements(0, nullptr, 0, &enumerator))) innerEnumerator_ = enumerator;
+    if (pass) {
+        pass->AddRef();
+        innerEnumerator_ = pass;
+    } else if (SUCCEEDED(innerStorage_->EnumElements(0, nullptr, 0, &enumerator))) {
+        innerEnumerator_ = enumerator;
+    }
+    IFolderSeek* seek = nullptr;
+    if (innerEnumerator_ &&
+        SUCCEEDED(innerEnumerator_->QueryInterface(IID_IFolderSeek, reinterpret_cast<void**>(&seek))) && seek)
+        innerSeek_ = seek;
     return S_OK;
 }
 
@@ -206,6 +223,30 @@ HRESULT CSelectiveStorage::GetAbsolutePath(LPCSTR* path) {
     if (path == nullptr) return E_POINTER;
     if (!innerPath_) return E_UNEXPECTED;
     return innerPath_->GetAbsolutePath(path);
+}
+
+// ---- IFolderSeek: the folder's listing, seen through the filter ----
+
+// A pass moves forward by itself; nothing asks it to skip.
+HRESULT CSelectiveStorage::SkipToNames(ULONG, const LPCOLESTR*) { return E_NOTIMPL; }
+
+HRESULT CSelectiveStorage::HoldsName(LPCOLESTR name, BOOL* held) {
+    if (name == nullptr || held == nullptr) return E_INVALIDARG;
+    if (!innerSeek_) return E_UNEXPECTED;
+    *held = FALSE;
+    return LetsThrough(name) ? innerSeek_->HoldsName(name, held) : S_OK;
+}
+
+HRESULT CSelectiveStorage::FactsOf(LPCOLESTR name, ListedFileFacts* facts) {
+    if (name == nullptr || facts == nullptr) return E_INVALIDARG;
+    if (!innerSeek_) return E_UNEXPECTED;
+    return LetsThrough(name) ? innerSeek_->FactsOf(name, facts) : S_FALSE;
+}
+
+HRESULT CSelectiveStorage::TypeOf(LPCOLESTR name, DWORD* type) {
+    if (name == nullptr || type == nullptr) return E_INVALIDARG;
+    if (!innerSeek_) return E_UNEXPECTED;
+    return LetsThrough(name) ? innerSeek_->TypeOf(name, type) : S_FALSE;
 }
 
 HRESULT CSelectiveStorage::Clear() {
@@ -311,20 +352,6 @@ void CSelectiveStorage::StartPass() {
     deliveredExactly_ = 0;
 }
 
-namespace {
-
-// Moves `enumerator` forward to where the first entry that may equal one of `names` with ASCII
-// letters folded stands, when it can tell; otherwise leaves it where it is.
-void SkipToNames(IEnumSTATSTG* enumerator, ULONG count, const LPCOLESTR* names) {
-    IFolderSeek* seek = nullptr;
-    if (FAILED(enumerator->QueryInterface(IID_IFolderSeek, reinterpret_cast<void**>(&seek))) || seek == nullptr)
-        return;
-    seek->SkipToNames(count, names);
-    seek->Release();
-}
-
-}  // namespace
-
 // A folder storage enumerates in NTFS name order, which compares names upper-cased. Folding ASCII
 // letters changes nothing upper-casing does not, so every entry a chosen name lets through sorts
 // level with it upper-cased, and those of all chosen names lie at or after the lowest of them: the
@@ -333,7 +360,7 @@ void SkipToNames(IEnumSTATSTG* enumerator, ULONG count, const LPCOLESTR* names) 
 // An enumeration that cannot skip so is walked from its start.
 void CSelectiveStorage::SkipToFirstCandidate() {
     passUnstarted_ = false;
-    if (!innerEnumerator_ || chosenNames_.empty()) return;
+    if (!innerSeek_ || chosenNames_.empty()) return;
     std::vector<LPCOLESTR> names;
     try {
         names.reserve(chosenNames_.size());
@@ -341,7 +368,7 @@ void CSelectiveStorage::SkipToFirstCandidate() {
         return;  // the walk from the start finds the same entries
     }
     for (const ChosenName& chosen : chosenNames_) names.push_back(chosen.name.c_str());
-    SkipToNames(innerEnumerator_, static_cast<ULONG>(names.size()), names.data());
+    innerSeek_->SkipToNames(static_cast<ULONG>(names.size()), names.data());
 }
 
 // Names in a folder are unique, and a chosen name that has met its exact entry lets no other
@@ -371,6 +398,15 @@ bool CSelectiveStorage::IsChosen(LPCWSTR entryName) {
     return false;
 }
 
+// Whether a pass lets an entry so spelled through, as IsChosen decides, without counting it.
+bool CSelectiveStorage::LetsThrough(LPCWSTR entryName) {
+    for (ChosenName& chosen : chosenNames_) {
+        if (!EqualIgnoringAsciiCase(entryName, chosen.name)) continue;
+        if (EqualExactly(entryName, chosen.name) || !FolderHasExactEntry(chosen)) return true;
+    }
+    return false;
+}
+
 // Asked only when a name matched with folded case, so the extra look at the folder is rare: a
 // folder's own enumeration answers by binary search; any other is walked through a clone, which
 // shares its listing and leaves it in place.
@@ -378,11 +414,9 @@ bool CSelectiveStorage::FolderHasExactEntry(ChosenName& chosen) {
     if (chosen.exactEntry >= 0) return chosen.exactEntry == 1;
     chosen.exactEntry = 0;
     if (!innerEnumerator_) return false;
-    IFolderSeek* seek = nullptr;
-    if (SUCCEEDED(innerEnumerator_->QueryInterface(IID_IFolderSeek, reinterpret_cast<void**>(&seek))) && seek) {
+    if (innerSeek_) {
         BOOL held = FALSE;
-        HRESULT hr = seek->HoldsName(chosen.name.c_str(), &held);
-        seek->Release();
+        HRESULT hr = innerSeek_->HoldsName(chosen.name.c_str(), &held);
         if (SUCCEEDED(hr)) {
             chosen.exactEntry = held ? 1 : 0;
             return held;

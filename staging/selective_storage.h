@@ -7,13 +7,17 @@
 #include <objbase.h>
 
 #include "platform/file_system_path.h"
+#include "platform/folder_seek.h"
 
 HRESULT BindFolderStorage(LPCWSTR folderPath, IStorage** storage);
 
 // The storage tells its folder's path (IFileSystemPath) when the folder's storage does: the chosen
 // files are then the folder's own, which the disc-mastering engine references by path as it does
 // the files of a whole staged folder, instead of opening each one as a stream to learn where it is.
-class CSelectiveStorage : public IStorage, public IEnumSTATSTG, public IFileSystemPath {
+// Its enumeration tells what the folder's listing found about the entries it lets through
+// (IFolderSeek) when the folder's enumeration does, so that the engine lays those files out with
+// the listing's look at them, as it does a whole folder's, instead of looking at each again.
+class CSelectiveStorage : public IStorage, public IEnumSTATSTG, public IFileSystemPath, public IFolderSeek {
 public:
     CSelectiveStorage();
     virtual ~CSelectiveStorage();
@@ -52,6 +56,10 @@ public:
     // What BindFolder does once it has the folder's storage: filters `storage`'s enumeration, taking
     // a reference to it. Any IStorage will do; one whose enumeration lacks IFolderSeek is walked whole.
     HRESULT BindStorage(IStorage* storage);
+    // The same, filtering `pass` (an enumeration of `storage`'s elements from their start, taking a
+    // reference to it) instead of asking `storage` for one: paths of one folder can then share one
+    // listing of it. Without `pass`, as BindStorage(storage).
+    HRESULT BindStorage(IStorage* storage, IEnumSTATSTG* pass);
 
     // IEnumSTATSTG
     HRESULT Next(ULONG celt, STATSTG* rgelt, ULONG* pceltFetched) override;
@@ -61,6 +69,13 @@ public:
 
     // IFileSystemPath, answered only while the folder's storage tells its path.
     HRESULT GetAbsolutePath(LPCSTR* path) override;
+
+    // IFolderSeek, answered only while the folder's enumeration does: what its listing found about
+    // an entry this enumeration lets through, and nothing about any other. It does not skip.
+    HRESULT SkipToNames(ULONG count, const LPCOLESTR* names) override;
+    HRESULT HoldsName(LPCOLESTR name, BOOL* held) override;
+    HRESULT FactsOf(LPCOLESTR name, ListedFileFacts* facts) override;
+    HRESULT TypeOf(LPCOLESTR name, DWORD* type) override;
 
 private:
     struct ChosenName {
@@ -74,6 +89,8 @@ private:
     bool MatchesAChosenName(LPCWSTR entryName) const;
     ULONG DropUnmatched(ULONG next);
     bool IsChosen(LPCWSTR entryName);
+    bool LetsThrough(LPCWSTR entryName);
+    void DropInner();
     bool FolderHasExactEntry(ChosenName& chosen);
     bool AllDeliveredExactly() const;
     void StartPass();
@@ -92,5 +109,6 @@ private:
     IStorage* innerStorage_ = nullptr;
     IEnumSTATSTG* innerEnumerator_ = nullptr;
     IFileSystemPath* innerPath_ = nullptr;
+    IFolderSeek* innerSeek_ = nullptr;  // of innerEnumerator_
     LONG refCount_ = 0;
 };

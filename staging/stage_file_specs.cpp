@@ -13,6 +13,7 @@
 #include "records/options.h"
 #include "records/run_state.h"
 #include "records/progress_line.h"
+#include "staging/folder_binding.h"
 #include "staging/selective_storage.h"
 
 namespace {
@@ -67,17 +68,39 @@ bool FitsFolderBuffer(LPCWSTR widePath) {
     return length < kFolderBufferLength;
 }
 
+// The path's folder part, cut from a copy of it in `folder` (of kFolderBufferLength characters).
+void CutToFolder(LPCWSTR widePath, WCHAR* folder) {
+    StrCpyW(folder, widePath);
+    PathRemoveFileSpecW(folder);
+}
+
+// Whether the listing of the folder bound for the paths before this one already shows it, so that
+// it needs no look of its own: the paths of a wildcard, after the first. A path that does not read
+// back from its wide form exactly is not asked about, as its wide form names something else.
+bool ListedInBoundFolder(const FolderBinding& binding, const std::string& path, LPCWSTR widePath) {
+    if (!FitsFolderBuffer(widePath) || !SurvivesWidening(path, widePath)) return false;
+    WCHAR folder[kFolderBufferLength];
+    CutToFolder(widePath, folder);
+    return binding.Lists(folder, PathFindFileNameW(widePath));
+}
+
 // Hands one existing path to the Joliet format; false when its folder could not be opened, which
 // counts as a path that could not be added, so that a run whose paths all fail so records nothing.
-// `anyStaged` is set before AddData, which may stage part of a folder before it fails.
-bool StagePath(IJolietDiscMaster* joliet, LPCWSTR widePath, bool* anyStaged,
+// `anyStaged` is set before AddData, which may stage part of a folder before it fails. A path its
+// bound folder's listing showed shares that folder and listing; any other binds its folder afresh,
+// whose listing is then read again unless the folder is unchanged since it was last read.
+bool StagePath(IJolietDiscMaster* joliet, LPCWSTR widePath, bool listed, FolderBinding* binding, bool* anyStaged,
                ExitOnFailureRule ExitOnFailure) {
     CSelectiveStorage storage;
     storage.AddRef();  // the loop's reference, never released: the object ends with this scope
-    WCHAR folder[kFolderBufferLength];
-    StrCpyW(folder, widePath);
-    PathRemoveFileSpecW(folder);
-    if (FAILED(storage.BindFolder(folder))) return false;
+    if (!listed) {
+        WCHAR folder[kFolderBufferLength];
+        CutToFolder(widePath, folder);
+        if (FAILED(binding->Bind(folder))) return false;
+    }
+    IEnumSTATSTG* pass = binding->NewPass();
+    storage.BindStorage(binding->Storage(), pass);
+    if (pass) pass->Release();
     ExitOnFailure(storage.AddChosenName(PathFindFileNameW(widePath)));
     *anyStaged = true;
     ExitOnFailure(joliet->AddData(static_cast<IStorage*>(&storage), 1));
@@ -86,17 +109,21 @@ bool StagePath(IJolietDiscMaster* joliet, LPCWSTR widePath, bool* anyStaged,
 
 }  // namespace
 
+// A path exists when the listing of its folder, bound for the path before it, shows it; otherwise
+// when the file system finds it now.
 bool StageFileSpecs(IJolietDiscMaster* joliet, ExitOnFailureRule exitOnFailure) {
     bool anyStaged = false;
+    FolderBinding binding;
     for (const std::string& spec : Options.fileSpecs) {
         const char* path = spec.c_str();
         ConsolePrintf("Adding %s\n", path);
         progressText[0] = '\0';
         LPWSTR widePath = WidenPath(path, exitOnFailure);
-        if (GetFileAttributesA(path) == INVALID_FILE_ATTRIBUTES || !WidensExactly(spec, widePath, exitOnFailure) ||
-            !FitsFolderBuffer(widePath)) {
+        const bool listed = ListedInBoundFolder(binding, spec, widePath);
+        if ((!listed && GetFileAttributesA(path) == INVALID_FILE_ATTRIBUTES) ||
+            !WidensExactly(spec, widePath, exitOnFailure) || !FitsFolderBuffer(widePath)) {
             ReportUnableToAdd(path);
-        } else if (!StagePath(joliet, widePath, &anyStaged, exitOnFailure)) {
+        } else if (!StagePath(joliet, widePath, listed, &binding, &anyStaged, exitOnFailure)) {
             ReportUnableToAdd(path);
         }
         delete[] widePath;

@@ -32,6 +32,10 @@ struct IFolderSeek : IUnknown {
     // What the listing found about the file spelled exactly `name`; S_FALSE when the folder holds
     // no such file (a folder, a skipped entry or no entry at all).
     virtual HRESULT FactsOf(LPCOLESTR name, ListedFileFacts* facts) = 0;
+    // The type the listing gave the entry spelled exactly `name`: STGTY_STREAM or STGTY_STORAGE for a
+    // file or folder it found whole and readable, STGTY_SKIPPED for one it could not put on a disc;
+    // S_FALSE when the folder holds no such entry.
+    virtual HRESULT TypeOf(LPCOLESTR name, DWORD* type) = 0;
 
 protected:
     ~IFolderSeek() = default;

@@ -1,6 +1,6 @@
-// GetFileAttributesA from the file's status. Windows attributes have no exact counterpart here:
-// a file without owner write permission is read-only, and a name starting with a dot is hidden, as
-// the shells of both systems treat it.
+// GetFileAttributesA from the file's status.
+#include "files/file_attributes.h"
+
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -22,15 +22,15 @@ bool IsDotName(const char* path) {
     return !(nameLength == 1 || (nameLength == 2 && name[1] == '.'));
 }
 
-DWORD AttributesOf(const struct stat& status, const char* path) {
+}  // namespace
+
+DWORD AttributesFromMode(mode_t mode, bool dotName) {
     DWORD attributes = 0;
-    if (S_ISDIR(status.st_mode)) attributes |= FILE_ATTRIBUTE_DIRECTORY;
-    else if (!(status.st_mode & S_IWUSR)) attributes |= FILE_ATTRIBUTE_READONLY;
-    if (IsDotName(path)) attributes |= FILE_ATTRIBUTE_HIDDEN;
+    if (S_ISDIR(mode)) attributes |= FILE_ATTRIBUTE_DIRECTORY;
+    else if (!(mode & S_IWUSR)) attributes |= FILE_ATTRIBUTE_READONLY;
+    if (dotName) attributes |= FILE_ATTRIBUTE_HIDDEN;
     return attributes ? attributes : FILE_ATTRIBUTE_NORMAL;
 }
-
-}  // namespace
 
 DWORD GetFileAttributesA(LPCSTR path) {
     if (path == nullptr) {
@@ -42,5 +42,5 @@ DWORD GetFileAttributesA(LPCSTR path) {
         SetLastError(*path == '\0' ? ERROR_PATH_NOT_FOUND : Win32ErrorForPath(errno, path));
         return INVALID_FILE_ATTRIBUTES;
     }
-    return AttributesOf(status, path);
+    return AttributesFromMode(status.st_mode, IsDotName(path));
 }

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "files/file_attributes.h"
 #include "time/file_time.h"
 
 namespace {
@@ -24,13 +25,11 @@ struct timespec TimespecOf(const struct statx_timestamp& stamp) {
     return time;
 }
 
-DWORD AttributesOf(int folderFd, const std::string& path, const std::string& name, const struct statx& info) {
-    DWORD attributes = 0;
-    if (S_ISDIR(info.stx_mode)) attributes |= FILE_ATTRIBUTE_DIRECTORY;
-    if (name[0] == '.' && name != "." && name != "..") attributes |= FILE_ATTRIBUTE_HIDDEN;
-    if (faccessat(folderFd, path.c_str(), W_OK, 0) != 0 && (errno == EACCES || errno == EROFS))
-        attributes |= FILE_ATTRIBUTE_READONLY;
-    return attributes == 0 ? FILE_ATTRIBUTE_NORMAL : attributes;
+// As GetFileAttributesA tells them, from the look already taken: asking the system whether this
+// process may write the entry would cost a second call per match of a wildcard, for an attribute
+// that belongs to the file, not to whoever asks.
+DWORD AttributesOf(const std::string& name, const struct statx& info) {
+    return AttributesFromMode(info.stx_mode, name[0] == '.' && name != "." && name != "..");
 }
 
 }  // namespace
@@ -43,7 +42,7 @@ int DescribeEntry(int folderFd, const std::string& path, const std::string& name
     struct statx info;
     if (!ExamineEntry(folderFd, path, &info)) return errno;
     memset(data, 0, sizeof *data);
-    data->dwFileAttributes = AttributesOf(folderFd, path, name, info);
+    data->dwFileAttributes = AttributesOf(name, info);
     bool directory = (data->dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
     // Folders report no size, as the platform does.
     unsigned long long size = directory ? 0 : info.stx_size;

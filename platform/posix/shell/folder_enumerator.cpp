@@ -104,26 +104,36 @@ public:
 
     HRESULT FactsOf(LPCOLESTR name, ListedFileFacts* facts) override {
         if (name == nullptr || facts == nullptr) return E_INVALIDARG;
+        const FolderEntry* entry = EntrySpelled(name);
+        if (entry == nullptr || entry->type != STGTY_STREAM) return S_FALSE;
+        *facts = entry->facts;
+        return S_OK;
+    }
+
+    HRESULT TypeOf(LPCOLESTR name, DWORD* type) override {
+        if (name == nullptr || type == nullptr) return E_INVALIDARG;
+        const FolderEntry* entry = EntrySpelled(name);
+        if (entry == nullptr) return S_FALSE;
+        *type = entry->type;
+        return S_OK;
+    }
+
+private:
+    // The entry spelled exactly `name`, or null.
+    const FolderEntry* EntrySpelled(LPCOLESTR name) const {
         const std::u16string_view wanted(name);
         const std::vector<FolderEntry>& entries = listing_->entries;
         // A walk asks about the entry it was just given: that one is looked at before any search.
         if (position_ > 0 && position_ <= entries.size() && listing_->ViewOf(entries[position_ - 1]) == wanted)
-            return TellFacts(entries[position_ - 1], facts);
+            return &entries[position_ - 1];
         auto found = std::partition_point(entries.begin(), entries.end(), [&](const FolderEntry& entry) {
             return PrecedesInNtfsOrder(listing_->ViewOf(entry), wanted);
         });
         // Names that differ only in case sort level with each other: the exact one is among them.
         for (; found != entries.end() && !PrecedesInNtfsOrder(wanted, listing_->ViewOf(*found)); ++found) {
-            if (listing_->ViewOf(*found) == wanted) return TellFacts(*found, facts);
+            if (listing_->ViewOf(*found) == wanted) return &*found;
         }
-        return S_FALSE;
-    }
-
-private:
-    static HRESULT TellFacts(const FolderEntry& entry, ListedFileFacts* facts) {
-        if (entry.type != STGTY_STREAM) return S_FALSE;
-        *facts = entry.facts;
-        return S_OK;
+        return nullptr;
     }
 
     // A call that fails hands nothing out: the names already copied are freed and the records
