@@ -194,4 +194,27 @@ TEST(FindFile, ReportsEntriesItCannotExamineAndMarksReadOnlyOnes) {
     EXPECT_EQ(result.output, "0|platform_tests: " + dir.path() + "/locked/inside: Permission denied\n|1");
 }
 
+// The attributes belong to the entry, as GetFileAttributesA tells them, whoever searches: the
+// same for the owner, for root and for anyone else, a file they may not write included.
+TEST(FindFile, TellsTheAttributesGetFileAttributesTells) {
+    TempDir dir;
+    chmod(dir.path().c_str(), 0755);
+    dir.WriteFile("plain.txt", "");
+    chmod(dir.WriteFile("fixed.txt", "").c_str(), 0444);
+    dir.WriteFile(".hidden", "");
+    dir.MakeDir("folder");
+    chmod(dir.MakeDir("closed").c_str(), 0555);
+    const std::string pattern = dir.path() + "/*";
+    auto sameAsAttributes = [&dir, &pattern]() {
+        int differing = 0;
+        std::vector<Found> found = Search(pattern);
+        for (const Found& f : found) {
+            if (f.attributes != GetFileAttributesA((dir.path() + "/" + f.name).c_str())) ++differing;
+        }
+        return found.size() == 7 ? differing : 100;
+    };
+    EXPECT_EQ(sameAsAttributes(), 0);
+    EXPECT_EQ(RunAsOrdinaryUser(sameAsAttributes).wholeStatus, 0);
+}
+
 }  // namespace

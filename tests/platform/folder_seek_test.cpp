@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstring>
 
@@ -160,4 +161,34 @@ TEST(FolderSeek, TellsWhatTheListingFoundAboutAFile) {
         EXPECT_EQ(facts.size, strlen(name)) << name;
     }
     EXPECT_EQ(folder.seek->FactsOf(u"A.TXT", &facts), S_FALSE);
+}
+
+// What the listing made of each entry, spelled exactly so: what can go onto a disc as a file or a
+// folder (a link as what it leads to), and what it skipped; nothing for a name it does not hold.
+TEST(FolderSeek, TellsTheTypeTheListingGaveAnEntry) {
+    TempDir dir;
+    dir.WriteFile("a.txt", "a");
+    dir.MakeDir("folder");
+    ASSERT_EQ(0, symlink("a.txt", (dir.path() + "/to-file").c_str()));
+    ASSERT_EQ(0, symlink("folder", (dir.path() + "/to-folder").c_str()));
+    ASSERT_EQ(0, symlink("missing", (dir.path() + "/dangling").c_str()));
+    ASSERT_EQ(0, mkfifo((dir.path() + "/fifo").c_str(), 0644));
+    Seekable folder(dir.path());
+    const struct {
+        const char* name;
+        HRESULT result;
+        DWORD type;
+    } cases[] = {
+        {"a.txt", S_OK, STGTY_STREAM},     {"to-file", S_OK, STGTY_STREAM},  {"folder", S_OK, STGTY_STORAGE},
+        {"to-folder", S_OK, STGTY_STORAGE}, {"dangling", S_OK, STGTY_SKIPPED}, {"fifo", S_OK, STGTY_SKIPPED},
+        {"A.TXT", S_FALSE, 0},              {"missing", S_FALSE, 0},          {"", S_FALSE, 0},
+    };
+    for (const auto& c : cases) {
+        DWORD type = 0;
+        EXPECT_EQ(folder.seek->TypeOf(Wide(c.name).c_str(), &type), c.result) << c.name;
+        EXPECT_EQ(type, c.type) << c.name;
+    }
+    DWORD type = 0;
+    EXPECT_EQ(folder.seek->TypeOf(nullptr, &type), E_INVALIDARG);
+    EXPECT_EQ(folder.seek->TypeOf(u"a.txt", nullptr), E_INVALIDARG);
 }

@@ -363,3 +363,87 @@ TEST(SelectiveStorage, StartingAtTheChosenNamesDeliversWhatAWholePassDoes) {
         }
     }
 }
+
+// The engine lays a chosen file out with what the folder's listing found about it, asked through
+// the enumeration it was given: only about what the filter lets through, and only while the folder's
+// own enumeration can tell.
+TEST(SelectiveStorage, TellsWhatTheListingFoundOnlyAboutTheEntriesItLetsThrough) {
+    TempDir dir;
+    dir.WriteFile("abc.txt", "lower");
+    dir.WriteFile("ABC.TXT", "upper!");
+    dir.WriteFile("other.txt", "other");
+    dir.MakeDir("sub");
+    Selection selection(dir.path(), {"abc.txt", "SUB"});
+    IFolderSeek* seek = nullptr;
+    ASSERT_EQ(selection.storage.QueryInterface(IID_IFolderSeek, reinterpret_cast<void**>(&seek)), S_OK);
+    ListedFileFacts facts;
+    ASSERT_EQ(seek->FactsOf(u"abc.txt", &facts), S_OK);
+    EXPECT_EQ(facts.size, 5u);
+    DWORD type = 0;
+    const struct {
+        const char16_t* name;
+        HRESULT facts;
+        HRESULT type;
+        BOOL held;
+    } cases[] = {
+        {u"abc.txt", S_OK, S_OK, TRUE},
+        {u"ABC.TXT", S_FALSE, S_FALSE, FALSE},  // its case sibling is spelled exactly as chosen
+        {u"other.txt", S_FALSE, S_FALSE, FALSE},
+        {u"sub", S_FALSE, S_OK, TRUE},  // a folder has no file facts
+        {u"SUB", S_FALSE, S_FALSE, FALSE},  // let through, but not in the folder
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(seek->FactsOf(c.name, &facts), c.facts) << Narrow(c.name);
+        EXPECT_EQ(seek->TypeOf(c.name, &type), c.type) << Narrow(c.name);
+        BOOL held = !c.held;
+        EXPECT_EQ(seek->HoldsName(c.name, &held), S_OK) << Narrow(c.name);
+        EXPECT_EQ(held, c.held) << Narrow(c.name);
+    }
+    EXPECT_EQ(seek->TypeOf(u"sub", &type), S_OK);
+    EXPECT_EQ(type, STGTY_STORAGE);
+    EXPECT_EQ(seek->FactsOf(nullptr, &facts), E_INVALIDARG);
+    EXPECT_EQ(seek->SkipToNames(0, nullptr), E_NOTIMPL);  // a pass moves on by itself
+    EXPECT_EQ(selection.List(), (NameList{"abc.txt", "sub"}));
+    seek->Release();
+
+    // Over an enumeration that cannot tell, or without a folder, it does not pretend to.
+    CSelectiveStorage plain;
+    plain.AddRef();
+    auto* wrapper = new PlainStorage(BindFolder(dir.path()));
+    wrapper->AddRef();
+    ASSERT_EQ(plain.BindStorage(wrapper), S_OK);
+    wrapper->Release();
+    void* out = reinterpret_cast<void*>(1);
+    EXPECT_EQ(plain.QueryInterface(IID_IFolderSeek, &out), E_NOINTERFACE);
+    EXPECT_EQ(out, nullptr);
+    Selection unbound(dir.path() + "/missing", {"abc.txt"});
+    EXPECT_EQ(unbound.storage.QueryInterface(IID_IFolderSeek, &out), E_NOINTERFACE);
+}
+
+// Storages bound with passes over one listing of their folder filter that listing, not a new one,
+// and hold their own reference to their pass.
+TEST(SelectiveStorage, FiltersTheListingItIsGivenInsteadOfListingAgain) {
+    TempDir dir;
+    dir.WriteFile("a", "");
+    dir.WriteFile("b", "");
+    IStorage* folder = BindFolder(dir.path());
+    ASSERT_NE(folder, nullptr);
+    IEnumSTATSTG* listing = nullptr;
+    ASSERT_EQ(folder->EnumElements(0, nullptr, 0, &listing), S_OK);
+    dir.WriteFile("c", "");  // after the listing
+    for (const char* chosen : {"b", "c", "a"}) {
+        IEnumSTATSTG* pass = nullptr;
+        ASSERT_EQ(listing->Clone(&pass), S_OK);
+        CSelectiveStorage storage;
+        storage.AddRef();
+        ASSERT_EQ(storage.BindStorage(folder, pass), S_OK);
+        pass->Release();
+        storage.AddChosenName(Wide(chosen).c_str());
+        IEnumSTATSTG* enumerator = nullptr;
+        ASSERT_EQ(storage.EnumElements(0, nullptr, 0, &enumerator), S_OK);
+        EXPECT_EQ(Names(Drain(enumerator)), std::string(chosen) == "c" ? NameList{} : NameList{chosen}) << chosen;
+        enumerator->Release();
+    }
+    listing->Release();
+    folder->Release();
+}

@@ -176,3 +176,47 @@ TEST(StageFileSpecs, AFailedAddDataEndsTheRunWithItsResult) {
     EXPECT_EQ(result.output.find("Adding " + first + "\n"), 0u);
     EXPECT_EQ(result.output.find(second), std::string::npos);
 }
+
+// A wildcard's matches, one path each in one folder, whatever each entry is: what the folder's
+// listing could not put on a disc is looked at as any path is, and reported as such a path is. Runs
+// as an ordinary user, so that a file may be unreadable.
+TEST(StageFileSpecs, StagesEveryKindOfMatchOfOneFolderAsItsOwnPathWould) {
+    TempDir dir;
+    ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);
+    dir.WriteFile("abc.txt", "lower");
+    dir.WriteFile("ABC.TXT", "upper");
+    dir.WriteFile("folder/inner.txt", "inner");
+    ASSERT_EQ(chmod((dir.path() + "/folder").c_str(), 0755), 0);
+    ASSERT_EQ(chmod(dir.WriteFile("unreadable.txt", "secret").c_str(), 0), 0);
+    ASSERT_EQ(symlink("abc.txt", (dir.path() + "/link.txt").c_str()), 0);
+    ASSERT_EQ(symlink("missing", (dir.path() + "/dangling").c_str()), 0);
+    ASSERT_EQ(mkfifo((dir.path() + "/fifo").c_str(), 0644), 0);
+    std::vector<std::string> paths;
+    for (const char* name : {"ABC.TXT", "abc.txt", "dangling", "fifo", "folder", "link.txt", "unreadable.txt"})
+        paths.push_back(dir.path() + "/" + name);
+    paths.push_back(dir.path() + "/Abc.txt");  // no entry spelled so
+    ChildResult result = RunInChild([&] {
+        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) return 99;
+        WalkingJoliet joliet;
+        Options.fileSpecs = paths;
+        bool anyStaged = StageFileSpecs(&joliet, ExitOnFailure);
+        std::string found;
+        for (const WalkingJoliet::Call& call : joliet.calls) {
+            found += "[";
+            for (const std::string& item : call.found) found += item + ";";
+            found += "]";
+        }
+        ConsolePrintf("%s", found.c_str());
+        return (anyStaged ? 1 : 0) + (RunState.addFailed ? 2 : 0);
+    });
+    EXPECT_EQ(result.wholeStatus, 1 + 2);
+    std::string expected;
+    for (const std::string& path : paths) {
+        expected += "Adding " + path + "\n";
+        if (path.find("/dangling") != std::string::npos || path.find("/Abc.txt") != std::string::npos)
+            expected += "Unable to add file " + path + "\n";
+    }
+    // The FIFO and the unreadable file are staged, and their records skipped when walked.
+    expected += "[ABC.TXT=upper;][abc.txt=lower;][][folder/;folder/inner.txt=inner;][link.txt=lower;][]";
+    EXPECT_EQ(result.output, expected);
+}
