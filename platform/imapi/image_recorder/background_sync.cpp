@@ -3,12 +3,18 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <system_error>
 
 BackgroundSync::BackgroundSync(int fd)
     : BackgroundSync([fd] { return fdatasync(fd) == 0 ? 0 : errno; }, kDefaultEvery) {}
 
-BackgroundSync::BackgroundSync(Flush flush, uint64_t every)
-    : flush_(std::move(flush)), every_(every), worker_([this] { Work(); }) {}
+BackgroundSync::BackgroundSync(Flush flush, uint64_t every) : flush_(std::move(flush)), every_(every) {
+    try {
+        worker_ = std::thread([this] { Work(); });
+    } catch (const std::system_error&) {
+        // No thread to spare: the final fsync stores the whole image, as it would without this.
+    }
+}
 
 BackgroundSync::~BackgroundSync() { Stop(); }
 
