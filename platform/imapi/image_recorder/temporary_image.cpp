@@ -50,6 +50,7 @@ void RemoveIfAbandoned(int folder, const std::string& name) {
 }  // namespace
 
 TemporaryImage::~TemporaryImage() {
+    flusher_.reset();
     if (fd_ >= 0) close(fd_);
     if (!name_.empty()) unlinkat(hold_.Folder(), name_.c_str(), 0);
 }
@@ -59,7 +60,9 @@ std::string TemporaryImage::Describe() const { return "the new image for " + hol
 HRESULT TemporaryImage::Create() {
     bool unsupported = false;
     HRESULT hr = CreateUnnamed(&unsupported);
-    return unsupported ? CreateNamed() : hr;
+    if (unsupported) hr = CreateNamed();
+    if (SUCCEEDED(hr)) flusher_ = std::make_unique<BackgroundSync>(fd_);
+    return hr;
 }
 
 HRESULT TemporaryImage::CreateUnnamed(bool* unsupported) {
@@ -87,13 +90,17 @@ HRESULT TemporaryImage::CreateNamed() {
 HRESULT TemporaryImage::WriteAt(const uint8_t* bytes, size_t size, uint64_t offset) {
     if (!PwriteAll(fd_, bytes, size, offset)) return ReportImageFailure("cannot write " + Describe(), errno);
     Wrote(offset, size);
+    // A device that failed to store what was written earlier ends the run now, not at the end.
+    int failed = flusher_ ? flusher_->Failure() : 0;
+    if (failed != 0) return ReportImageFailure("cannot write " + Describe(), failed);
     return S_OK;
 }
 
-// Starts writing back what is done while the next part is produced, so that the final fsync has
-// little left to wait for.
+// Starts writing back what is done while the next part is produced, and has the device store it
+// from time to time, so that the final fsync has little left to wait for.
 void TemporaryImage::Wrote(uint64_t offset, uint64_t size) {
     sync_file_range(fd_, static_cast<off_t>(offset), static_cast<off_t>(size), SYNC_FILE_RANGE_WRITE);
+    if (flusher_) flusher_->Wrote(size);
 }
 
 HRESULT TemporaryImage::SetSize(uint64_t size) {
@@ -122,6 +129,8 @@ HRESULT TemporaryImage::Seal(mode_t permissions) {
     // Only the permission bits carry over: a new image is never setuid, setgid or sticky. A file
     // system without modes keeps its own.
     fchmod(fd_, permissions);
+    int failed = flusher_ ? flusher_->Stop() : 0;
+    if (failed != 0) return ReportImageFailure("cannot write " + Describe(), failed);
     if (fsync(fd_) != 0) return ReportImageFailure("cannot write " + Describe(), errno);
     sealed_ = true;
     return S_OK;

@@ -9,11 +9,14 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include <sys/types.h>
 
 #include <imapi.h>
+
+#include "platform/imapi/image_recorder/background_sync.h"
 
 class ImageHold;
 
@@ -28,6 +31,7 @@ public:
     // The file being written, for whatever moves the bytes in; Wrote() tells what was put there.
     int Descriptor() const { return fd_; }
     HRESULT WriteAt(const uint8_t* bytes, size_t size, uint64_t offset);
+    // Safe from any thread: the run copier reports its kernel copies here too.
     void Wrote(uint64_t offset, uint64_t size);
     // Gives the image its whole length (what was never written reads as zeros).
     HRESULT SetSize(uint64_t size);
@@ -49,6 +53,7 @@ private:
     const ImageHold& hold_;
     int fd_ = -1;
     bool sealed_ = false;
+    std::unique_ptr<BackgroundSync> flusher_;  // while the image is written
     std::string name_;  // its name in the folder, once it has one
 };
 
