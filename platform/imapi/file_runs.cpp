@@ -96,6 +96,16 @@ void FileRunSlot::Lend(FileRunLedger* ledger) {
     ledger_ = ledger;
 }
 
+void FileRunSlot::LendReadAhead(StreamReadAhead* ahead) {
+    std::lock_guard<std::mutex> hold(lock_);
+    ahead_ = ahead;
+}
+
+StreamReadAhead* FileRunSlot::ReadAhead() {
+    std::lock_guard<std::mutex> hold(lock_);
+    return ahead_;
+}
+
 bool FileRunSlot::Wants(uint64_t size) {
     std::lock_guard<std::mutex> hold(lock_);
     return ledger_ && ledger_->Wants(size);

@@ -125,6 +125,8 @@ private:
 // holds one slot, every stream it makes keeps a reference, and a recording lends its ledger for as
 // long as it writes. Streams are opened on libisofs's writing thread, which may still be ending
 // when the recording takes its ledger back, so every use holds the lock that Lend takes too.
+class StreamReadAhead;
+
 class FileRunSlot {
 public:
     FileRunSlot() = default;
@@ -141,10 +143,16 @@ public:
     bool Wants(uint64_t size);
     bool Register(FileRun run, uint8_t marker[kFileRunMarkerBytes]);
 
+    // Puts the image's read-ahead of small files in the slot (nullptr empties it), for the streams
+    // libisofs's writer opens; the caller keeps it alive until then.
+    void LendReadAhead(StreamReadAhead* ahead);
+    StreamReadAhead* ReadAhead();
+
 private:
     ~FileRunSlot() = default;
 
     std::atomic<int> references_{1};
     std::mutex lock_;
     FileRunLedger* ledger_ = nullptr;
+    StreamReadAhead* ahead_ = nullptr;
 };

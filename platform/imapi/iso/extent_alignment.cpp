@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/imapi/iso/written_files.h"
+
 namespace {
 
 constexpr uint64_t kBlockBytes = 2048;
@@ -19,29 +21,15 @@ struct LargeFile {
 };
 
 // Every file libisofs will write, large ones into `large`; the others lose any weight an earlier
-// recording gave them. A node hidden from both trees (itself or by a folder) is written only when
-// marked so.
-void Collect(IsoDir* folder, int folderHidden, std::vector<LargeFile>* large) {
-    IsoDirIter* iterator = nullptr;
-    if (iso_dir_get_children(folder, &iterator) < 0) return;
-    IsoNode* node = nullptr;
-    while (iso_dir_iter_next(iterator, &node) == 1) {
-        const int own = iso_node_get_hidden(node);
-        const int hidden = (folderHidden | own) & kHiddenEverywhere;
-        if (iso_node_get_type(node) == LIBISO_DIR) {
-            Collect(reinterpret_cast<IsoDir*>(node), hidden, large);
-            continue;
-        }
-        if (iso_node_get_type(node) != LIBISO_FILE) continue;
-        IsoFile* file = reinterpret_cast<IsoFile*>(node);
+// recording gave them.
+void Collect(IsoDir* root, std::vector<LargeFile>* large) {
+    VisitFiles(root, [large](IsoFile* file, bool written) {
         IsoStream* stream = iso_file_get_stream(file);
-        const bool written = hidden != kHiddenEverywhere || (own & LIBISO_HIDE_BUT_WRITE);
         if (written && stream && iso_stream_get_size(stream) >= static_cast<off_t>(kAlignedFileBytes))
             large->push_back({stream, file});
         else
-            iso_node_set_sort_weight(node, 0);
-    }
-    iso_dir_iter_free(iterator);
+            iso_node_set_sort_weight(reinterpret_cast<IsoNode*>(file), 0);
+    });
 }
 
 // The block where the first file's bytes go, from a layout that writes nothing; false when
@@ -89,7 +77,7 @@ bool AddFiller(IsoImage* image, int number, int weight) {
 void AlignLargeFiles(IsoImage* image, IsoWriteOpts* options) {
     RemoveAlignmentFillers(image);
     std::vector<LargeFile> large;
-    Collect(iso_image_get_root(image), 0, &large);
+    Collect(iso_image_get_root(image), &large);
     if (large.empty()) return;
     // Names of one file (links, Joliet copies) share one place in the image: libisofs tells them
     // apart by their streams' identity, and so are they counted here.

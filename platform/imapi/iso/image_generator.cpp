@@ -63,10 +63,17 @@ GeneratedImage::~GeneratedImage() {
     if (source_) {
         if (done_ < size_) Cancel();
         if (--source_->refcount < 1) {
+            // Waits for libisofs's writer thread to end.
             source_->free_data(source_);
             free(source_);
         }
     }
+    // No stream opens after the writer: the read-ahead's threads are stopped and joined.
+    if (slot_) {
+        slot_->LendReadAhead(nullptr);
+        slot_->Release();
+    }
+    readAhead_.reset();
 }
 
 bool GeneratedImage::TakeFileRun(const uint8_t* block, FileRun* run) {
@@ -159,7 +166,12 @@ HRESULT StartImage(StagedTree& staged, const DiscLayout& layout, FileRunLedger* 
     created->volumeId_ = JolietVolumeId(layout.volumeName);
     created->iso9660Renaming_.Plan(image, options);
     // Only a recorder that copies files in itself can make shared extents of them.
-    if (ledger && layout.alignLargeFiles) AlignLargeFiles(image, options);
+    const bool sorted = ledger && layout.alignLargeFiles;
+    if (sorted) AlignLargeFiles(image, options);
+    // Small files are read ahead of the writer from now on, while libisofs lays the image out.
+    created->slot_ = staged.fileRuns().Acquire();
+    created->readAhead_ = std::make_unique<StreamReadAhead>(image, sorted);
+    created->slot_->LendReadAhead(created->readAhead_.get());
     struct burn_source* burnSource = nullptr;
     result = iso_image_create_burn_source(image, options, &burnSource);
     iso_write_opts_free(options);

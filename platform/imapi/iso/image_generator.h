@@ -10,6 +10,7 @@
 #include "platform/imapi/iso/joliet_volume_id.h"
 #include "platform/imapi/recorder_device.h"
 #include "platform/imapi/iso/staged_tree.h"
+#include "platform/imapi/iso/stream_read_ahead.h"
 
 class GeneratedImage : public ImageSource {
 public:
@@ -36,6 +37,9 @@ private:
     bool cancelled_ = false;
     double bytesPerMicrosecond_ = 0;  // the generator's pace during the last pause of a wait
     FileRunLedger* ledger_ = nullptr;
+    // The staged image's slot, which holds readAhead_ while libisofs writes.
+    FileRunSlot* slot_ = nullptr;
+    std::unique_ptr<StreamReadAhead> readAhead_;
     JolietVolumeId volumeId_;
     Iso9660Renaming iso9660Renaming_;
 };

@@ -15,6 +15,7 @@
 #include "platform/diagnostics.h"
 #include "platform/imapi/file_runs.h"
 #include "platform/imapi/iso/iso_stream_layout.h"
+#include "platform/imapi/iso/stream_read_ahead.h"
 
 
 namespace {
@@ -30,6 +31,8 @@ struct Opened {
     bool run = false;
     uint8_t marker[kFileRunMarkerBytes] = {};
     uint64_t given = 0;
+    // Read whole and checked ahead (stream_read_ahead.h): what is read is copied from here.
+    std::unique_ptr<uint8_t[]> ahead{};
 };
 
 struct SourceFile {
@@ -152,6 +155,10 @@ int OpenSource(IsoStream* stream) {
     if (!opened) return static_cast<int>(ISO_OUT_OF_MEM);
     stream->data = opened;
     const bool asRun = file->runs && file->runs->Wants(file->size);
+    if (!asRun && file->runs) {
+        StreamReadAhead* ahead = file->runs->ReadAhead();
+        if (ahead && ahead->Take(stream, &opened->ahead)) return 1;
+    }
     if (asRun ? OpenAsRun(*file->runs, *opened) : opened->reader.Open()) return 1;
     Forget(stream);
     return static_cast<int>(ISO_FILE_READ_ERROR);
@@ -169,6 +176,14 @@ int ReadRun(Opened& opened, void* buffer, size_t count) {
     return static_cast<int>(count);
 }
 
+int ReadAhead(Opened& opened, void* buffer, size_t count) {
+    const uint64_t left = opened.span.size - opened.given;
+    if (count > left) count = static_cast<size_t>(left);
+    memcpy(buffer, opened.ahead.get() + opened.given, count);
+    opened.given += count;
+    return static_cast<int>(count);
+}
+
 int CloseSource(IsoStream* stream) {
     Forget(stream);
     return 1;
@@ -180,6 +195,7 @@ int ReadSource(IsoStream* stream, void* buffer, size_t count) {
     Opened* opened = OpenedOf(stream);
     if (!opened) return static_cast<int>(ISO_FILE_NOT_OPENED);
     if (opened->run) return ReadRun(*opened, buffer, count);
+    if (opened->ahead) return ReadAhead(*opened, buffer, count);
     int64_t read = opened->reader.Read(buffer, count);
     return read < 0 ? static_cast<int>(ISO_FILE_READ_ERROR) : static_cast<int>(read);
 }

@@ -35,7 +35,7 @@ SourceReader::SourceReader(const SourceSpan& span, size_t chunkBytes) : span_(sp
 SourceReader::~SourceReader() { Close(); }
 
 bool SourceReader::Fail(const std::string& reason) {
-    ReportDiagnostic("cannot read " + span_.path, reason);
+    if (!quiet_) ReportDiagnostic("cannot read " + span_.path, reason);
     return false;
 }
 

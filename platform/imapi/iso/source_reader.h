@@ -50,6 +50,9 @@ public:
     void Close();
     // The file as it was opened (a whole file's; a range of the stash has none).
     const FileStamp& Stamp() const { return stamp_; }
+    // Fails without a diagnostic from now on: for a reader on another thread than the image's,
+    // whose failure the image's thread meets again when it reads the file itself.
+    void Quiet() { quiet_ = true; }
 
 private:
     bool OpenAndCheck();
@@ -69,4 +72,5 @@ private:
     uint64_t readFromFile_ = 0;  // bytes of the span read into the buffer so far
     uint64_t delivered_ = 0;
     FileStamp stamp_;
+    bool quiet_ = false;
 };

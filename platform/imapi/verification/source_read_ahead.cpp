@@ -2,60 +2,16 @@
 
 #include "platform/imapi/iso/source_file_stream.h"
 
-#include <algorithm>
-#include <system_error>
 #include <utility>
 
 SourceReadAhead::SourceReadAhead(std::vector<File> files)
-    : files_(std::move(files)), opened_(files_.size()), ready_(files_.size(), 0) {
-    if (files_.empty()) return;
-    for (size_t worker = 0; worker < kWorkers; ++worker) {
-        try {
-            workers_.emplace_back([this] { Work(); });
-            threaded_ = true;
-        } catch (const std::system_error&) {
-            // No thread to spare: the files are shared among those there are, or each source is
-            // opened when it is asked for.
-            break;
-        }
-    }
-}
-
-SourceReadAhead::~SourceReadAhead() {
-    if (!threaded_) return;
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        stop_ = true;
-    }
-    changed_.notify_all();
-    for (std::thread& worker : workers_) worker.join();
-}
+    : files_(std::move(files)),
+      queue_(files_.size(), kLimits,
+             [this](size_t index, SourceFolder& folder) { return OpenAndLoad(files_[index], folder); }) {}
 
 std::unique_ptr<SourceBytes> SourceReadAhead::Take(size_t index, std::string* problem) {
     Opened opened;
-    if (!threaded_) {
-        opened = OpenAndLoad(files_[index], folder_);
-    } else {
-        std::unique_lock<std::mutex> lock(mutex_);
-        // Files skipped (done with before their source was needed) are let go.
-        for (; taken_ < index; ++taken_) {
-            ahead_ -= opened_[taken_].loaded;
-            opened_[taken_] = Opened();
-        }
-        if (done_ <= index) {
-            // Caught up with the worker: waiting for a batch of files, not one, keeps the two
-            // threads from waking each other for every file.
-            wanted_ = std::min(index + kBatch, files_.size());
-            takerWaits_ = true;
-            if (workersWaiting_ && Roomy()) changed_.notify_all();
-            changed_.wait(lock, [&] { return done_ >= wanted_ || (done_ > index && workersWaiting_); });
-            takerWaits_ = false;
-        }
-        opened = std::move(opened_[index]);
-        ahead_ -= opened.loaded;
-        taken_ = index + 1;
-        if (workersWaiting_ && Roomy()) changed_.notify_all();
-    }
+    if (!queue_.Take(index, &opened)) opened = OpenAndLoad(files_[index], folder_);
     if (opened.onCaller) {
         opened.source = std::make_unique<SourceBytes>(files_[index].check->staged, files_[index].check->size);
         if (!opened.source->Open(problem)) opened.source.reset();
@@ -63,41 +19,6 @@ std::unique_ptr<SourceBytes> SourceReadAhead::Take(size_t index, std::string* pr
     }
     if (!opened.source) *problem = opened.problem;
     return std::move(opened.source);
-}
-
-void SourceReadAhead::Work() {
-    SourceFolder folder;
-    for (;;) {
-        size_t index;
-        bool skipped;
-        {
-            std::unique_lock<std::mutex> lock(mutex_);
-            if (!stop_ && !(next_ < taken_ + kAheadFiles && (ahead_ < kAheadBytes || next_ <= taken_))) {
-                // Far enough ahead: on again once there is room for a batch.
-                ++workersWaiting_;
-                if (takerWaits_) changed_.notify_all();
-                changed_.wait(lock, [&] { return stop_ || Roomy(); });
-                --workersWaiting_;
-            }
-            if (stop_ || next_ >= files_.size()) return;
-            index = next_++;
-            skipped = index < taken_;
-        }
-        Opened opened = skipped ? Opened() : OpenAndLoad(files_[index], folder);
-        std::lock_guard<std::mutex> lock(mutex_);
-        if (index >= taken_) {
-            ahead_ += opened.loaded;
-            opened_[index] = std::move(opened);
-        }
-        ready_[index] = 1;
-        while (done_ < files_.size() && ready_[done_]) ++done_;
-        if (takerWaits_ && done_ >= wanted_) changed_.notify_all();
-    }
-}
-
-// Whether the workers have room for a batch of files ahead.
-bool SourceReadAhead::Roomy() const {
-    return next_ + kBatch <= taken_ + kAheadFiles && (ahead_ <= kAheadBytes / 2 || next_ <= taken_);
 }
 
 SourceReadAhead::Opened SourceReadAhead::OpenAndLoad(const File& file, SourceFolder& folder) {

@@ -1,0 +1,28 @@
+#include "platform/imapi/iso/written_files.h"
+
+namespace {
+
+constexpr int kHiddenEverywhere = LIBISO_HIDE_ON_RR | LIBISO_HIDE_ON_JOLIET;
+
+void Visit(IsoDir* folder, int folderHidden, const std::function<void(IsoFile*, bool)>& visit) {
+    IsoDirIter* iterator = nullptr;
+    if (iso_dir_get_children(folder, &iterator) < 0) return;
+    IsoNode* node = nullptr;
+    while (iso_dir_iter_next(iterator, &node) == 1) {
+        const int own = iso_node_get_hidden(node);
+        const int hidden = (folderHidden | own) & kHiddenEverywhere;
+        if (iso_node_get_type(node) == LIBISO_DIR) {
+            Visit(reinterpret_cast<IsoDir*>(node), hidden, visit);
+            continue;
+        }
+        if (iso_node_get_type(node) != LIBISO_FILE) continue;
+        visit(reinterpret_cast<IsoFile*>(node), hidden != kHiddenEverywhere || (own & LIBISO_HIDE_BUT_WRITE));
+    }
+    iso_dir_iter_free(iterator);
+}
+
+}  // namespace
+
+void VisitFiles(IsoDir* folder, const std::function<void(IsoFile* file, bool written)>& visit) {
+    Visit(folder, 0, visit);
+}
