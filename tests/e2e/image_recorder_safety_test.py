@@ -1,11 +1,11 @@
 """The image recorder under hostile and concurrent use, through the real binary: links planted at the
 image path (in a sticky shared folder, by another user) and the user's own links are refused in every
 operation; a FIFO there never blocks; a second run is refused while one writes; SIGKILL, SIGTERM and
-SIGHUP during a burn leave only the old image, on file systems with and without unnamed files, and
-so do SIGTERM, SIGINT and SIGHUP during its verification; an image another process holds is refused
-with the busy drive's message, "-info" too; a read-only file system is no writable disc, and its
-erase says why it failed; a write the image's file system fails during the kernel's copy of a file
-names the image."""
+SIGHUP during a burn leave only the old image, on file systems with and without unnamed files and
+with small files read ahead, and so do SIGTERM, SIGINT and SIGHUP during its verification; an image
+another process holds is refused with the busy drive's message, "-info" too; a read-only file system
+is no writable disc, and its erase says why it failed; a write the image's file system fails during
+the kernel's copy of a file names the image."""
 import errno
 import fcntl
 import os
@@ -206,6 +206,22 @@ def signals_during_a_burn(ws, letter, folder):
 
 def signals_with_unnamed_files(ws):
     ws.source = large_source(ws)
+    folder = ws.path("discs")
+    for number in signals_during_a_burn(ws, "x", folder):
+        check(left_in(folder) == ["out.iso"], "%s left %s" % (number, left_in(folder)))
+
+
+def signals_with_small_files_read_ahead(ws):
+    """The same with small files read ahead of the image's writer: their threads wait for room while
+    the large file is written, and the cancel must still end the run at once."""
+    source = ws.path("mixed")
+    if not os.path.exists(source):
+        os.makedirs(os.path.join(source, "z"))
+        os.link(large_source(ws), os.path.join(source, "large.bin"))
+        for number in range(600):
+            with open(os.path.join(source, "z", "f%03d.txt" % number), "wb") as f:
+                f.write(bytes([number % 251]) * (1000 + number * 7))
+    ws.source = source
     folder = ws.path("discs")
     for number in signals_during_a_burn(ws, "x", folder):
         check(left_in(folder) == ["out.iso"], "%s left %s" % (number, left_in(folder)))
@@ -426,6 +442,7 @@ def main():
         own_link(ws, note)
         fifo_image(ws, note)
         signals_with_unnamed_files(ws)
+        signals_with_small_files_read_ahead(ws)
         signals_during_verification(ws)
         read_only_file_system(ws, note)
         held_by_another_run(ws, note)
