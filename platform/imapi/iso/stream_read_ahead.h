@@ -21,14 +21,15 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/imapi/file_runs.h"
 #include "platform/imapi/iso/libisofs_api.h"
 #include "platform/imapi/read_ahead_queue.h"
 
 class StreamReadAhead {
 public:
-    // Files below this size are read ahead: larger ones an image recorder copies itself
-    // (file_runs.h), and a drive's stream reads them in large pieces anyway.
-    static constexpr uint64_t kSmallBytes = 64u << 10;
+    // Files below this size are read ahead: larger ones an image recorder copies itself, and a
+    // drive's stream reads them in large pieces anyway.
+    static constexpr uint64_t kSmallBytes = kSmallestFileRun;
 
     // The small files of our streams that `image` writes; `sorted` when libisofs sorts files by
     // weight. Starts reading at once.
