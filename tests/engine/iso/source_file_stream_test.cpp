@@ -13,6 +13,7 @@
 #include "platform/imapi/file_runs.h"
 #include "platform/imapi/iso/iso_library.h"
 #include "support/hidden_rewrite.h"
+#include "support/stream_read_through.h"
 #include "support/temp_dir.h"
 #include "support/test_environment.h"
 
@@ -43,16 +44,8 @@ struct SourceFileStream : ::testing::Test {
         return stream;
     }
 
-    // The stream's bytes as libisofs reads them, 2 KB at a time; "<failed>" when a call fails.
-    static std::string ReadThrough(IsoStream* stream) {
-        if (iso_stream_open(stream) < 0) return "<failed>";
-        std::string out;
-        char block[2048];
-        int count;
-        while ((count = iso_stream_read(stream, block, sizeof block)) > 0) out.append(block, count);
-        iso_stream_close(stream);
-        return count < 0 ? "<failed>" : out;
-    }
+    // The stream's bytes as libisofs reads them; "<failed>" when a call fails.
+    static std::string ReadThrough(IsoStream* stream) { return ReadThroughStream(stream); }
 };
 
 TEST_F(SourceFileStream, ReadsTheFileThroughLibisofs) {

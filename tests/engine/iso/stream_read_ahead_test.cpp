@@ -16,6 +16,7 @@
 #include "platform/imapi/iso/iso_library.h"
 #include "platform/imapi/iso/source_file_stream.h"
 #include "platform/imapi/read_ahead_queue.h"
+#include "support/stream_read_through.h"
 #include "support/temp_dir.h"
 #include "support/test_environment.h"
 
@@ -71,16 +72,8 @@ struct StreamReadAheadTest : ::testing::Test {
         ahead.reset();
     }
 
-    // The stream's bytes as libisofs's writer reads them, 2 KB at a time; "<failed>" when a call fails.
-    static std::string ReadThrough(IsoStream* stream) {
-        if (iso_stream_open(stream) < 0) return "<failed>";
-        std::string out;
-        char block[2048];
-        int count;
-        while ((count = iso_stream_read(stream, block, sizeof block)) > 0) out.append(block, count);
-        iso_stream_close(stream);
-        return count < 0 ? "<failed>" : out;
-    }
+    // The stream's bytes as libisofs reads them; "<failed>" when a call fails.
+    static std::string ReadThrough(IsoStream* stream) { return ReadThroughStream(stream); }
 };
 
 // Opening the first file waits for a batch of files read ahead, here all of them: what happens to a
