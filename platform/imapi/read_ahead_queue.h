@@ -62,6 +62,12 @@ public:
         workers_.clear();
     }
 
+    // Items the workers are done with, from the first on without a gap.
+    size_t Done() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return done_;
+    }
+
     // Item `index`, once a worker has loaded it: the items before it are let go. False when no
     // worker runs, or `index` is not after the item taken last (the taker then loads it itself).
     bool Take(size_t index, Item* item) {

@@ -42,6 +42,9 @@ public:
     // the caller reads the file itself.
     bool Take(IsoStream* stream, std::unique_ptr<uint8_t[]>* bytes);
 
+    // Files read ahead (or given up) so far, from the first on.
+    size_t FilesDone() { return queue_->Done(); }
+
 private:
     static constexpr ReadAheadLimits kLimits{128, 4 << 20, 16, 2};
 

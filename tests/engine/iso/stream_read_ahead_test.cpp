@@ -76,15 +76,16 @@ struct StreamReadAheadTest : ::testing::Test {
     static std::string ReadThrough(IsoStream* stream) { return ReadThroughStream(stream); }
 };
 
-// Opening the first file waits for a batch of files read ahead, here all of them: what happens to a
-// file after that no longer reaches the disc. Its last byte was read while it still looked as when
-// it was laid out, so the disc holds that version, whole, as it would if the writer had read it
-// then; a disc never holds a mix of two versions.
+// Once a file is read ahead, what happens to it no longer reaches the disc. Its last byte was read
+// while it still looked as when it was laid out, so the disc holds that version, whole, as it would
+// if the writer had read it then; a disc never holds a mix of two versions.
 TEST_F(StreamReadAheadTest, AFileChangedAfterItsReadAheadIsRecordedAsItWasRead) {
     AddFiles(10);
     Start();
     DiagnosticsCaptureBegin();
     EXPECT_EQ(contents[0], ReadThrough(streams[0]));
+    for (int wait = 0; wait < 10000 && ahead->FilesDone() < streams.size(); ++wait) usleep(1000);
+    ASSERT_EQ(streams.size(), ahead->FilesDone());
     std::ofstream(paths[5], std::ios::trunc) << std::string(contents[5].size(), 'X');  // rewritten, same size
     ASSERT_EQ(0, unlink(paths[6].c_str()));                                           // deleted
     ASSERT_EQ(0, truncate(paths[7].c_str(), 3));                                      // shortened
