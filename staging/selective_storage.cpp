@@ -386,25 +386,26 @@ HRESULT CSelectiveStorage::Clone(IEnumSTATSTG**) { return E_NOTIMPL; }
 // case apart, a folder may hold both abc.txt and ABC.TXT: a chosen name then passes only the entry
 // spelled exactly as it is, so that a path never stages its sibling in place of itself.
 bool CSelectiveStorage::IsChosen(LPCWSTR entryName) {
-    for (ChosenName& chosen : chosenNames_) {
-        if (!EqualIgnoringAsciiCase(entryName, chosen.name)) continue;
-        if (EqualExactly(entryName, chosen.name)) {
-            if (!chosen.deliveredExactly) ++deliveredExactly_;
-            chosen.deliveredExactly = true;
-            return true;
-        }
-        if (!FolderHasExactEntry(chosen)) return true;
+    ChosenName* chosen = ChosenFor(entryName);
+    if (chosen == nullptr) return false;
+    if (EqualExactly(entryName, chosen->name) && !chosen->deliveredExactly) {
+        chosen->deliveredExactly = true;
+        ++deliveredExactly_;
     }
-    return false;
+    return true;
 }
 
 // Whether a pass lets an entry so spelled through, as IsChosen decides, without counting it.
-bool CSelectiveStorage::LetsThrough(LPCWSTR entryName) {
+bool CSelectiveStorage::LetsThrough(LPCWSTR entryName) { return ChosenFor(entryName) != nullptr; }
+
+// The first chosen name that lets the entry through: its exact spelling, or the same name in another
+// case when the folder holds no entry spelled exactly as chosen.
+CSelectiveStorage::ChosenName* CSelectiveStorage::ChosenFor(LPCWSTR entryName) {
     for (ChosenName& chosen : chosenNames_) {
         if (!EqualIgnoringAsciiCase(entryName, chosen.name)) continue;
-        if (EqualExactly(entryName, chosen.name) || !FolderHasExactEntry(chosen)) return true;
+        if (EqualExactly(entryName, chosen.name) || !FolderHasExactEntry(chosen)) return &chosen;
     }
-    return false;
+    return nullptr;
 }
 
 // Asked only when a name matched with folded case, so the extra look at the folder is rare: a

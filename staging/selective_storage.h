@@ -90,6 +90,7 @@ private:
     ULONG DropUnmatched(ULONG next);
     bool IsChosen(LPCWSTR entryName);
     bool LetsThrough(LPCWSTR entryName);
+    ChosenName* ChosenFor(LPCWSTR entryName);
     void DropInner();
     bool FolderHasExactEntry(ChosenName& chosen);
     bool AllDeliveredExactly() const;

@@ -24,11 +24,11 @@ bool IsDotName(const char* path) {
 
 }  // namespace
 
-DWORD AttributesFromMode(mode_t mode, bool dotName) {
+DWORD AttributesFromMode(mode_t mode, const char* path) {
     DWORD attributes = 0;
     if (S_ISDIR(mode)) attributes |= FILE_ATTRIBUTE_DIRECTORY;
     else if (!(mode & S_IWUSR)) attributes |= FILE_ATTRIBUTE_READONLY;
-    if (dotName) attributes |= FILE_ATTRIBUTE_HIDDEN;
+    if (IsDotName(path)) attributes |= FILE_ATTRIBUTE_HIDDEN;
     return attributes ? attributes : FILE_ATTRIBUTE_NORMAL;
 }
 
@@ -42,5 +42,5 @@ DWORD GetFileAttributesA(LPCSTR path) {
         SetLastError(*path == '\0' ? ERROR_PATH_NOT_FOUND : Win32ErrorForPath(errno, path));
         return INVALID_FILE_ATTRIBUTES;
     }
-    return AttributesFromMode(status.st_mode, IsDotName(path));
+    return AttributesFromMode(status.st_mode, path);
 }

@@ -29,7 +29,7 @@ struct timespec TimespecOf(const struct statx_timestamp& stamp) {
 // process may write the entry would cost a second call per match of a wildcard, for an attribute
 // that belongs to the file, not to whoever asks.
 DWORD AttributesOf(const std::string& name, const struct statx& info) {
-    return AttributesFromMode(info.stx_mode, name[0] == '.' && name != "." && name != "..");
+    return AttributesFromMode(info.stx_mode, name.c_str());
 }
 
 }  // namespace
