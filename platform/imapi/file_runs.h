@@ -80,6 +80,23 @@ private:
     std::shared_ptr<std::atomic<size_t>> openRuns_;
 };
 
+// The last blocks of an image, when they hold nothing but whole large files, each from a block of
+// its own, and zeros between them. A recorder that moves file runs itself takes the tail once it has
+// read everything before it: it opens and copies the files in, and the zeros are never produced.
+class ImageTail {
+public:
+    virtual ~ImageTail() = default;
+    virtual size_t Files() const = 0;
+    // Where the file's run begins in the image, in bytes, and the blocks it fills.
+    virtual uint64_t FileOffset(size_t file) const = 0;
+    virtual uint64_t FileBlocks(size_t file) const = 0;
+    // The file as the image was laid out with it (null when it was not looked at then).
+    virtual const FileStamp* FileStampAt(size_t file) const = 0;
+    // Opens the file as a run, checked as the image generator checks a file it opens; false, with a
+    // diagnostic that names it, when it cannot be opened or is no longer the file laid out.
+    virtual bool Open(size_t file, FileRun* run) = 0;
+};
+
 // The marker's length; the rest of a run's first block, and its other blocks, are zeros.
 constexpr size_t kFileRunMarkerBytes = 24;
 // Smaller files go through libisofs as they are: for them a copy costs less than the bookkeeping.

@@ -24,6 +24,11 @@ public:
     virtual bool TakeFileRun(const uint8_t*, FileRun*) { return false; }
     // Tells the source that a run it handed over did not hold the bytes the image was laid out with.
     virtual void FileRunFailed() {}
+    // Where the image's tail (file_runs.h) begins, in bytes; Size() when it has none.
+    virtual uint64_t TailOffset() const { return Size(); }
+    // Asked once every byte before TailOffset() was read: hands the tail over, and the source
+    // produces nothing more; null when the tail cannot be vouched for, and reading goes on.
+    virtual ImageTail* TakeTail() { return nullptr; }
 };
 
 // Called while a recording runs with the blocks written so far and the total; returns true when

@@ -53,6 +53,8 @@ public:
     int64_t Read(uint8_t* buffer, size_t size) override { return inner_.Read(buffer, size); }
     bool TakeFileRun(const uint8_t* block, FileRun* run) override { return inner_.TakeFileRun(block, run); }
     void FileRunFailed() override { inner_.FileRunFailed(); }
+    uint64_t TailOffset() const override { return inner_.TailOffset(); }
+    ImageTail* TakeTail() override { return inner_.TakeTail(); }
 
 private:
     ImageSource& inner_;

@@ -65,16 +65,6 @@ void ReportMessagesAfterSourceFailure() {
     }
 }
 
-// A write the engine gave up (the recorder refused the image, a staged file failed) has been
-// explained by whoever stopped it; libisofs then only adds that the write it was told to stop was
-// cancelled, which would read as a second, unexplained failure.
-void ReportMessagesAfterStop() {
-    for (const IsoMessage& message : TakeIsoMessages()) {
-        if (IsIsoMessageFor(message, ISO_IMAGE_WRITE_CANCELED) || IsIsoMessageFor(message, ISO_CANCELED)) continue;
-        ReportIsoMessage(message);
-    }
-}
-
 LONG EstimatedPreparingSeconds(int64_t blocks) { return static_cast<LONG>(1 + blocks / 250000); }
 
 HRESULT WriteImage(MasteringSession& session, RecorderDevice& device, bool simulate, BurnProgress& progress,
@@ -110,7 +100,9 @@ HRESULT WriteImage(MasteringSession& session, RecorderDevice& device, bool simul
     if (hr == IMAPI_E_USERABORT)
         TakeIsoMessages();
     else if (FAILED(hr))
-        ReportMessagesAfterStop();
+        // A write the engine gave up (the recorder refused the image, a staged file failed) has
+        // been explained by whoever stopped it.
+        ReportIsoMessagesAfterCancel();
     FinishImage(session.staged);
     return hr;
 }

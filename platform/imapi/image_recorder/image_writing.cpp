@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "platform/imapi/image_recorder/file_run_copy.h"
 #include "platform/imapi/image_recorder/image_file.h"
 #include "platform/imapi/image_recorder/run_copier.h"
 
@@ -22,7 +23,7 @@ public:
     HRESULT Run() {
         HRESULT hr = Produce();
         if (SUCCEEDED(hr)) hr = copier_.Finish([this] { return Report(size_); });
-        if (copier_.SourceFailed()) source_.FileRunFailed();
+        if (copier_.SourceFailed() || tailSourceFailed_) source_.FileRunFailed();
         if (FAILED(hr)) return hr;
         if (Report(size_)) return IMAPI_E_USERABORT;
         // The image may end in a run's zeros, which are never written.
@@ -35,6 +36,8 @@ private:
             if (Report(offset_)) return IMAPI_E_USERABORT;
             HRESULT hr = copier_.Failure();
             if (FAILED(hr)) return hr;
+            if (offset_ == source_.TailOffset())
+                if (ImageTail* tail = source_.TakeTail()) return CopyTail(*tail);
             size_t count = 0;
             if (!FillChunk(&count)) return IMAPI_E_FILEACCESS;  // the source reports why
             hr = PlaceChunk(count);
@@ -52,9 +55,30 @@ private:
         return progress_(static_cast<int64_t>(reported_ / kBlock), static_cast<int64_t>(size_ / kBlock));
     }
 
-    // Reads a chunk of whole blocks (the image is made of them), so that each block can be looked at.
+    // The files of the image's tail, copied in one after another: nothing else is left to do, and
+    // each copy is the kernel's (on XFS and Btrfs, extents shared with the file).
+    HRESULT CopyTail(ImageTail& tail) {
+        for (size_t file = 0; file < tail.Files(); ++file) {
+            FileRun run;
+            if (!tail.Open(file, &run)) {
+                tailSourceFailed_ = true;
+                return IMAPI_E_FILEACCESS;
+            }
+            const uint64_t at = tail.FileOffset(file);
+            HRESULT hr = CopyFileRun(
+                run, image_, at, [this, at](uint64_t copied) { return Report(at + copied); }, &tailSourceFailed_);
+            if (FAILED(hr)) return hr;
+        }
+        offset_ = size_;
+        return S_OK;
+    }
+
+    // Reads a chunk of whole blocks (the image is made of them), so that each block can be looked at;
+    // never past the start of the image's tail, which may be taken instead of read.
     bool FillChunk(size_t* filled) {
-        const size_t wanted = static_cast<size_t>(std::min<uint64_t>(buffer_.size(), size_ - offset_));
+        uint64_t end = size_;
+        if (offset_ < source_.TailOffset()) end = std::min(end, source_.TailOffset());
+        const size_t wanted = static_cast<size_t>(std::min<uint64_t>(buffer_.size(), end - offset_));
         *filled = 0;
         while (*filled < wanted) {
             int64_t count = source_.Read(buffer_.data() + *filled, wanted - *filled);
@@ -100,6 +124,7 @@ private:
     uint64_t offset_ = 0;  // where the chunk in the buffer belongs in the image
     uint64_t skip_ = 0;    // bytes of a run still to come from the source, to be passed over
     uint64_t reported_ = 0;
+    bool tailSourceFailed_ = false;  // a file of the tail was not the one laid out
 };
 
 }  // namespace

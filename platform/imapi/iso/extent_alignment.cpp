@@ -1,11 +1,11 @@
 #include "platform/imapi/iso/extent_alignment.h"
 
 #include <algorithm>
-#include <climits>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "platform/imapi/iso/source_file_stream.h"
 #include "platform/imapi/iso/written_files.h"
 
 namespace {
@@ -20,37 +20,41 @@ struct LargeFile {
     IsoFile* node;
 };
 
-// Every file libisofs will write, large ones into `large`; the others lose any weight an earlier
-// recording gave them.
+// Every file libisofs will write, the large ones of staged sources into `large`; the others lose any
+// weight an earlier recording gave them.
 void Collect(IsoDir* root, std::vector<LargeFile>* large) {
     VisitFiles(root, [large](IsoFile* file, bool written) {
         IsoStream* stream = iso_file_get_stream(file);
-        if (written && stream && iso_stream_get_size(stream) >= static_cast<off_t>(kAlignedFileBytes))
+        if (written && IsSourceFileStream(stream) &&
+            iso_stream_get_size(stream) >= static_cast<off_t>(kAlignedFileBytes))
             large->push_back({stream, file});
         else
             iso_node_set_sort_weight(reinterpret_cast<IsoNode*>(file), 0);
     });
 }
 
-// The block where the first file's bytes go, from a layout that writes nothing; false when
-// libisofs cannot tell.
-bool FirstFileBlock(IsoImage* image, IsoWriteOpts* options, uint64_t* block) {
+// The image's size in blocks from a layout that writes nothing; false when libisofs cannot tell.
+bool DryLayoutBlocks(IsoImage* image, IsoWriteOpts* options, uint64_t* blocks) {
     struct burn_source* dry = nullptr;
     iso_write_opts_set_will_cancel(options, 1);
     int result = iso_image_create_burn_source(image, options, &dry);
     iso_write_opts_set_will_cancel(options, 0);
     if (result < 0 || dry == nullptr) return false;
-    uint32_t start = 0;
-    const bool known = iso_write_opts_get_data_start(options, &start, 0) == 1;
+    const off_t size = dry->get_size(dry);
     if (dry->cancel) dry->cancel(dry);
     if (--dry->refcount < 1) {
         dry->free_data(dry);
         free(dry);
     }
-    // The file area opens with one block that every empty file points at.
-    *block = static_cast<uint64_t>(start) + 1;
-    return known;
+    *blocks = static_cast<uint64_t>(size) / kBlockBytes;
+    return size > 0;
 }
+
+uint64_t BlocksOf(IsoStream* stream) {
+    return (static_cast<uint64_t>(iso_stream_get_size(stream)) + kBlockBytes - 1) / kBlockBytes;
+}
+
+bool SameFile(const LargeFile& a, const LargeFile& b) { return iso_stream_cmp_ino(a.stream, b.stream, 0) == 0; }
 
 bool AddFiller(IsoImage* image, int number, int weight) {
     unsigned char* byte = static_cast<unsigned char*>(calloc(1, 1));
@@ -74,37 +78,48 @@ bool AddFiller(IsoImage* image, int number, int weight) {
 
 }  // namespace
 
-void AlignLargeFiles(IsoImage* image, IsoWriteOpts* options) {
+PlannedTail AlignLargeFiles(IsoImage* image, IsoWriteOpts* options) {
     RemoveAlignmentFillers(image);
     std::vector<LargeFile> large;
     Collect(iso_image_get_root(image), &large);
-    if (large.empty()) return;
+    if (large.empty()) return {};
     // Names of one file (links, Joliet copies) share one place in the image: libisofs tells them
     // apart by their streams' identity, and so are they counted here.
     std::stable_sort(large.begin(), large.end(), [](const LargeFile& a, const LargeFile& b) {
         return iso_stream_cmp_ino(a.stream, b.stream, 0) < 0;
     });
     iso_write_opts_set_sort_files(options, 1);
-    uint64_t block = 0;
-    if (!FirstFileBlock(image, options, &block)) return;
-    // Weights fall from the highest one by one, fillers and files alike, so that nothing else staged
-    // comes between them.
-    int weight = INT_MAX;
+    // The image's size does not depend on the order of the files' bytes.
+    uint64_t imageBlocks = 0;
+    if (!DryLayoutBlocks(image, options, &imageBlocks)) return {};
+    uint64_t largeBlocks = 0;
+    for (size_t i = 0; i < large.size(); ++i)
+        if (i == 0 || !SameFile(large[i - 1], large[i])) largeBlocks += BlocksOf(large[i].stream);
+    if (largeBlocks > imageBlocks) return {};
+    const uint64_t first = imageBlocks - largeBlocks;
+    uint64_t block = first;
+    // Weights fall from -1 one by one, fillers and files alike: everything else keeps weight 0 and
+    // comes first, and nothing comes between them.
+    int weight = -1;
     int fileWeight = weight;
     int fillers = 0;
+    std::vector<TailFile> files;
     for (size_t i = 0; i < large.size(); ++i) {
-        const bool sameFile = i > 0 && iso_stream_cmp_ino(large[i - 1].stream, large[i].stream, 0) == 0;
-        if (!sameFile) {
+        if (i == 0 || !SameFile(large[i - 1], large[i])) {
             if (block % 2 != 0) {
-                if (!AddFiller(image, fillers++, weight--)) return;
+                if (!AddFiller(image, fillers++, weight--)) return {};
                 ++block;
             }
             fileWeight = weight--;
-            const uint64_t size = static_cast<uint64_t>(iso_stream_get_size(large[i].stream));
-            block += (size + kBlockBytes - 1) / kBlockBytes;
+            TailFile file;
+            if (!SourceSpanOf(large[i].stream, &file.span)) return {};
+            file.block = block;
+            block += BlocksOf(large[i].stream);
+            files.push_back(std::move(file));
         }
         iso_node_set_sort_weight(reinterpret_cast<IsoNode*>(large[i].node), fileWeight);
     }
+    return PlannedTail(first, block, std::move(files));
 }
 
 void RemoveAlignmentFillers(IsoImage* image) {

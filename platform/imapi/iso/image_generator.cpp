@@ -67,6 +67,8 @@ GeneratedImage::~GeneratedImage() {
             source_->free_data(source_);
             free(source_);
         }
+        // The image was complete without what libisofs was stopped from producing.
+        if (tailTaken_) ReportIsoMessagesAfterCancel();
     }
     // No stream opens after the writer: the read-ahead's threads are stopped and joined.
     if (slot_) {
@@ -78,6 +80,19 @@ GeneratedImage::~GeneratedImage() {
 
 bool GeneratedImage::TakeFileRun(const uint8_t* block, FileRun* run) {
     return ledger_ && ledger_->Take(block, kFileRunMarkerBytes, run);
+}
+
+uint64_t GeneratedImage::TailOffset() const {
+    return tail_.Empty() ? size_ : tail_.FirstBlock() * FileRun::kBlockBytes;
+}
+
+ImageTail* GeneratedImage::TakeTail() {
+    if (tail_.Empty() || tailTaken_ || failed_ || done_ != TailOffset() ||
+        !tail_.Confirmed(size_ / FileRun::kBlockBytes))
+        return nullptr;
+    tailTaken_ = true;
+    Cancel();
+    return &tail_;
 }
 
 void GeneratedImage::Cancel() {
@@ -137,6 +152,7 @@ int64_t GeneratedImage::Read(uint8_t* buffer, size_t size) {
     }
     volumeId_.Patch(done_, buffer, static_cast<size_t>(count));
     iso9660Renaming_.Patch(done_, buffer, static_cast<size_t>(count));
+    tail_.Pass(done_, buffer, static_cast<size_t>(count));
     done_ += static_cast<uint64_t>(count);
     return count;
 }
@@ -167,7 +183,7 @@ HRESULT StartImage(StagedTree& staged, const DiscLayout& layout, FileRunLedger* 
     created->iso9660Renaming_.Plan(image, options);
     // Only a recorder that copies files in itself can make shared extents of them.
     const bool sorted = ledger && layout.alignLargeFiles;
-    if (sorted) AlignLargeFiles(image, options);
+    if (sorted) created->tail_ = AlignLargeFiles(image, options);
     // Small files are read ahead of the writer from now on, while libisofs lays the image out.
     created->slot_ = staged.fileRuns().Acquire();
     created->readAhead_ = std::make_unique<StreamReadAhead>(image, sorted);

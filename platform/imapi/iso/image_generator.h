@@ -6,6 +6,7 @@
 #include <imapi.h>
 
 #include "platform/imapi/iso/disc_layout.h"
+#include "platform/imapi/iso/image_tail.h"
 #include "platform/imapi/iso/iso9660_renaming.h"
 #include "platform/imapi/iso/joliet_volume_id.h"
 #include "platform/imapi/recorder_device.h"
@@ -19,6 +20,8 @@ public:
     int64_t Read(uint8_t* buffer, size_t size) override;
     bool TakeFileRun(const uint8_t* block, FileRun* run) override;
     void FileRunFailed() override { failed_ = true; }
+    uint64_t TailOffset() const override;
+    ImageTail* TakeTail() override;
 
     // True when libisofs ended the image early (a source vanished, shrank, grew or could not be read).
     bool Failed() const { return failed_; }
@@ -42,6 +45,9 @@ private:
     std::unique_ptr<StreamReadAhead> readAhead_;
     JolietVolumeId volumeId_;
     Iso9660Renaming iso9660Renaming_;
+    // The large files' place at the end of the image, when they were laid out there.
+    PlannedTail tail_;
+    bool tailTaken_ = false;
 };
 
 // Lays out the staged tree with the disc's settings and starts producing the image. Boot image and

@@ -2,29 +2,12 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <iterator>
 #include <vector>
 
 #include "platform/diagnostics.h"
 #include "platform/imapi/iso/iso9660_twins.h"
 
 namespace {
-
-// ECMA-119: 2048-byte blocks; the primary volume descriptor in block 16 holds the root's directory
-// record at byte 156. A directory record: its length, the extent's block (little-endian at 2), its
-// size (little-endian at 10), flags at 25 (2: a directory), the identifier's length at 32 and the
-// identifier at 33. Records never cross a block; a zero length ends a block's records.
-constexpr uint64_t kBlockBytes = 2048;
-constexpr uint64_t kPrimaryDescriptorBlock = 16;
-constexpr size_t kRootRecordOffset = 156;
-constexpr uint8_t kDirectoryFlag = 2;
-
-uint32_t Little32(const uint8_t* at) {
-    return static_cast<uint32_t>(at[0]) | static_cast<uint32_t>(at[1]) << 8 | static_cast<uint32_t>(at[2]) << 16 |
-           static_cast<uint32_t>(at[3]) << 24;
-}
-
-uint64_t BlocksOf(const uint8_t* record) { return (Little32(record + 10) + kBlockBytes - 1) / kBlockBytes; }
 
 // The identifier libisofs writes for a node with `options`; "" when it cannot say.
 std::string IdentifierOf(IsoNode* node, IsoWriteOpts* options) {
@@ -83,48 +66,21 @@ void PlanFolder(IsoDir* folder, const std::string& ownPath, const std::string& i
 
 void Iso9660Renaming::Plan(IsoImage* image, IsoWriteOpts* options) {
     renames_.clear();
-    folders_.clear();
+    walk_ = Iso9660TreeWalk();
     PlanFolder(iso_image_get_root(image), "/", "", options, this);
 }
 
-const Iso9660Renaming::Folder* Iso9660Renaming::FolderAt(uint64_t block) const {
-    auto after = folders_.upper_bound(block);
-    if (after == folders_.begin()) return nullptr;
-    const auto& [first, folder] = *std::prev(after);
-    return block < first + folder.blocks ? &folder : nullptr;
-}
-
-void Iso9660Renaming::PatchFolderBlock(const Folder& folder, uint8_t* block) {
-    auto renames = renames_.find(folder.path);
-    for (size_t at = 0; at < kBlockBytes && block[at] != 0;) {
-        uint8_t* record = block + at;
-        const size_t length = record[0];
-        const size_t identifierLength = record[32];
-        if (length < 34 || at + length > kBlockBytes || 33 + identifierLength > length) return;  // not a tree we know
-        const std::string identifier(reinterpret_cast<char*>(record + 33), identifierLength);
-        const bool self = identifierLength == 1 && (record[33] == 0 || record[33] == 1);  // "." and ".."
-        if ((record[25] & kDirectoryFlag) && !self) {
-            folders_[Little32(record + 2)] = {folder.path + "/" + identifier, BlocksOf(record)};
-        } else if (!self && renames != renames_.end()) {
-            // Every record of a file stored in several extents carries its identifier.
-            auto renamed = renames->second.find(identifier);
-            if (renamed != renames->second.end() && renamed->second.size() == identifierLength)
-                memcpy(record + 33, renamed->second.data(), identifierLength);
-        }
-        at += length;
-    }
-}
-
 void Iso9660Renaming::Patch(uint64_t offset, uint8_t* buffer, size_t count) {
-    if (renames_.empty() || offset % kBlockBytes) return;
-    for (size_t at = 0; at + kBlockBytes <= count; at += kBlockBytes) {
-        const uint64_t block = (offset + at) / kBlockBytes;
-        uint8_t* bytes = buffer + at;
-        if (block == kPrimaryDescriptorBlock && bytes[0] == 1 && memcmp(bytes + 1, "CD001", 5) == 0) {
-            const uint8_t* root = bytes + kRootRecordOffset;
-            folders_[Little32(root + 2)] = {"", BlocksOf(root)};
-        } else if (const Folder* folder = FolderAt(block)) {
-            PatchFolderBlock(*folder, bytes);
-        }
-    }
+    if (renames_.empty()) return;
+    walk_.Pass(offset, buffer, count, [this](const std::string& folder, uint8_t* record) {
+        using namespace iso9660_record;
+        if (IsDirectory(record)) return;
+        auto renames = renames_.find(folder);
+        if (renames == renames_.end()) return;
+        // Every record of a file stored in several extents carries its identifier.
+        const size_t length = record[kIdentifierLengthAt];
+        auto renamed = renames->second.find(std::string(reinterpret_cast<char*>(record + kIdentifierAt), length));
+        if (renamed != renames->second.end() && renamed->second.size() == length)
+            memcpy(record + kIdentifierAt, renamed->second.data(), length);
+    });
 }

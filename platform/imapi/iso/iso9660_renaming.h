@@ -1,15 +1,14 @@
 // The plain ISO 9660 tree's renamed files (iso9660_twins.h) written into the image on its way to
 // the recorder. libisofs gives no way to name an entry differently in that tree than in Rock Ridge,
 // whose names it takes from the same records; so the identifier, of the same length, is written
-// into the directory record as the record passes. The directories of that tree come before any
-// file's bytes, each after the folder that holds it, so the records are found by following the
-// tree from the primary descriptor's root as the blocks go by.
+// into the directory record as the record passes (iso9660_tree_walk.h).
 #pragma once
 
 #include <cstdint>
 #include <map>
 #include <string>
 
+#include "platform/imapi/iso/iso9660_tree_walk.h"
 #include "platform/imapi/iso/libisofs_api.h"
 
 class Iso9660Renaming {
@@ -30,13 +29,6 @@ public:
     }
 
 private:
-    struct Folder {
-        std::string path;
-        uint64_t blocks;
-    };
-    void PatchFolderBlock(const Folder& folder, uint8_t* block);
-    const Folder* FolderAt(uint64_t block) const;
-
     std::map<std::string, std::map<std::string, std::string>> renames_;
-    std::map<uint64_t, Folder> folders_;  // by the first block of their extent
+    Iso9660TreeWalk walk_;
 };

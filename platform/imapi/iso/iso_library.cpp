@@ -56,6 +56,13 @@ int ReportIsoMessages() {
     return static_cast<int>(messages.size());
 }
 
+void ReportIsoMessagesAfterCancel() {
+    for (const IsoMessage& message : TakeIsoMessages()) {
+        if (IsIsoMessageFor(message, ISO_IMAGE_WRITE_CANCELED) || IsIsoMessageFor(message, ISO_CANCELED)) continue;
+        ReportIsoMessage(message);
+    }
+}
+
 std::string IsoErrorText(int error) {
     const char* text = iso_error_to_msg(error);
     return text ? text : "unknown libisofs error";

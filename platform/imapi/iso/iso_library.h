@@ -27,5 +27,9 @@ void ReportIsoMessage(const IsoMessage& message);
 // Reports every queued libisofs message as a diagnostic; returns how many there were.
 int ReportIsoMessages();
 
+// Reports every queued libisofs message but its word that a write it was told to stop was
+// cancelled: whoever stopped it has said why, or had no failure to tell.
+void ReportIsoMessagesAfterCancel();
+
 // libisofs's own words for one of its error codes.
 std::string IsoErrorText(int error);

@@ -139,11 +139,8 @@ int IsoErrorFromErrno(int error) {
 
 // A large file, when the recorder moves files itself, is checked now and handed over as a run.
 bool OpenAsRun(FileRunSlot& runs, Opened& opened) {
-    int descriptor = opened.reader.OpenDescriptor();
-    if (descriptor < 0) return false;
-    const SourceSpan& span = opened.span;
-    FileRun run(descriptor, span.path, span.offset, span.size, span.wholeFile);
-    if (span.wholeFile) run.SetStamp(opened.reader.Stamp());
+    FileRun run;
+    if (!opened.reader.OpenRun(&run)) return false;
     opened.run = runs.Register(std::move(run), opened.marker);
     return opened.run || opened.reader.Open();
 }

@@ -57,6 +57,14 @@ int SourceReader::OpenDescriptor() {
     return handed;
 }
 
+bool SourceReader::OpenRun(FileRun* run) {
+    const int descriptor = OpenDescriptor();
+    if (descriptor < 0) return false;
+    *run = FileRun(descriptor, span_.path, span_.offset, span_.size, span_.wholeFile);
+    if (span_.wholeFile) run->SetStamp(stamp_);
+    return true;
+}
+
 bool SourceReader::CheckFile() {
     // A source replaced by a FIFO or a device since staging would block a plain open for ever: it
     // is opened without waiting, and its type checked now or by its reads (pread refuses a FIFO or

@@ -43,6 +43,9 @@ public:
     // Opens and checks as Open does, then hands the file over instead of reading it: the descriptor,
     // or -1 (with a diagnostic) when Open would fail.
     int OpenDescriptor();
+    // Opens as OpenDescriptor does and hands the file over as a run of the span, with the file's
+    // stamp when it is whole; false (with a diagnostic) when Open would fail.
+    bool OpenRun(FileRun* run);
     // Copies up to `count` bytes; answers the count, 0 once the span is delivered, -1 (with a
     // diagnostic) when the file changed or could not be read.
     int64_t Read(void* buffer, size_t count);

@@ -8,6 +8,8 @@ namespace {
 constexpr uint64_t kMultiplier = 0x9e3779b97f4a7c15ull;
 constexpr uint64_t kMix = 0xbf58476d1ce4e5b9ull;
 
+const uint8_t kZeroBlock[TrackDigests::kBlockBytes] = {};
+
 uint64_t Rotate(uint64_t value, int by) { return value << by | value >> (64 - by); }
 
 // Four independent lanes, so that the multiplications overlap: several GB/s, far above any disc.
@@ -64,9 +66,23 @@ void TrackDigests::LeaveOutRun(int64_t firstBlock, int64_t blocks, const uint8_t
     runEnd_ = firstBlock + blocks;
     // Blocks of the run that were added already: its first (the marker) and the zeros after it
     // that came in the same reads.
-    static const uint8_t kZeros[kBlockBytes] = {};
     for (int64_t block = firstBlock; block < std::min(runEnd_, blocks_); ++block)
-        units_[UnitOf(block)] ^= BlockShare(block, block == firstBlock ? first : kZeros);
+        units_[UnitOf(block)] ^= BlockShare(block, block == firstBlock ? first : kZeroBlock);
+}
+
+void TrackDigests::AddTail(int64_t firstBlock, int64_t endBlock, const ImageTail& tail) {
+    int64_t block = firstBlock;
+    for (size_t file = 0; file < tail.Files(); ++file) {
+        const int64_t start = static_cast<int64_t>(tail.FileOffset(file) / kBlockBytes);
+        for (; block < start; ++block) AddBlocks(block, kZeroBlock, kBlockBytes);
+        const int64_t blocks = static_cast<int64_t>(tail.FileBlocks(file));
+        LeaveOutRun(start, blocks, nullptr, tail.FileStampAt(file));
+        block = start + blocks;
+    }
+    for (; block < endBlock; ++block) AddBlocks(block, kZeroBlock, kBlockBytes);
+    // The last blocks may be a run's, which AddBlocks never saw.
+    blocks_ = std::max(blocks_, endBlock);
+    if (endBlock > 0 && units_.size() < UnitOf(endBlock - 1) + 1) units_.resize(UnitOf(endBlock - 1) + 1, 0);
 }
 
 bool TrackDigests::InRun(int64_t block) const { return RunAt(block) >= 0; }
@@ -96,6 +112,14 @@ int64_t DigestingSource::Read(uint8_t* buffer, size_t size) {
     if (placed_.size() > kRemembered) placed_.pop_front();
     offset_ += static_cast<uint64_t>(count);
     return count;
+}
+
+ImageTail* DigestingSource::TakeTail() {
+    ImageTail* tail = inner_.TakeTail();
+    if (tail)
+        digests_.AddTail(static_cast<int64_t>(offset_ / TrackDigests::kBlockBytes),
+                         static_cast<int64_t>(Size() / TrackDigests::kBlockBytes), *tail);
+    return tail;
 }
 
 bool DigestingSource::TakeFileRun(const uint8_t* block, FileRun* run) {

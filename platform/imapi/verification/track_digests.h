@@ -39,6 +39,9 @@ public:
     // The blocks of a run, whose streamed bytes (`first` holds the first block's) are no part of
     // the disc: taken out of the digests. `stamp` (null when unknown) is its file's as copied.
     void LeaveOutRun(int64_t firstBlock, int64_t blocks, const uint8_t* first, const FileStamp* stamp);
+    // The image's tail (file_runs.h) from `firstBlock` to `endBlock`, none of which streamed: its
+    // files' runs are left out, and the blocks between them are zeros.
+    void AddTail(int64_t firstBlock, int64_t endBlock, const ImageTail& tail);
 
     // The volume descriptor set as it streamed (blocks 16 to 47): what the disc's structures were
     // meant to be, when a descriptor on the disc is the block that differs.
@@ -76,6 +79,8 @@ public:
     int64_t Read(uint8_t* buffer, size_t size) override;
     bool TakeFileRun(const uint8_t* block, FileRun* run) override;
     void FileRunFailed() override { inner_.FileRunFailed(); }
+    uint64_t TailOffset() const override { return inner_.TailOffset(); }
+    ImageTail* TakeTail() override;
 
 private:
     // Where the last few reads put their bytes, to tell the track offset of a block the recorder
