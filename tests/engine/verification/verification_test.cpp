@@ -73,19 +73,27 @@ private:
     bool verifying_ = false;
 };
 
-// Changes one byte of every block that begins with `marker` as the image passes to the recorder.
+// Changes one byte of every block that begins with `marker` as the image passes to the recorder,
+// and notes whether the recorder took the image's tail.
 class CorruptingSource : public ForwardingSource {
 public:
-    CorruptingSource(ImageSource& inner, std::string marker) : ForwardingSource(inner), marker_(std::move(marker)) {}
+    CorruptingSource(ImageSource& inner, std::string marker, bool* tailTaken)
+        : ForwardingSource(inner), marker_(std::move(marker)), tailTaken_(tailTaken) {}
     int64_t Read(uint8_t* buffer, size_t size) override {
         int64_t count = ForwardingSource::Read(buffer, size);
         for (int64_t at = 0; at + static_cast<int64_t>(kBlock) <= count; at += kBlock)
             if (!marker_.empty() && memcmp(buffer + at, marker_.data(), marker_.size()) == 0) buffer[at + 100] ^= 0x5a;
         return count;
     }
+    ImageTail* TakeTail() override {
+        ImageTail* tail = ForwardingSource::TakeTail();
+        if (tail) *tailTaken_ = true;
+        return tail;
+    }
 
 private:
     std::string marker_;
+    bool* tailTaken_;
 };
 
 // The real image recorder, its blocks passed through the source corrupted on their way when a
@@ -96,13 +104,16 @@ public:
         : ForwardingRecorder(MakeImageRecorder(path)), marker_(std::move(marker)) {}
 
     HRESULT Write(ImageSource& source, const WriteProgress& progress) override {
-        CorruptingSource corrupting(source, marker_);
+        CorruptingSource corrupting(source, marker_, &tailTaken);
         HRESULT hr = ForwardingRecorder::Write(corrupting, progress);
         if (afterWrite) afterWrite();
         return hr;
     }
     // As a drive, a write cannot be held back: the disc is written at once.
     bool HoldNextWrite() override { return !actsAsDrive && ForwardingRecorder::HoldNextWrite(); }
+    // As if the image's folder were on XFS or Btrfs: large files go last, and the recorder takes
+    // them as the image's tail (the kernel copies their bytes where it cannot share extents).
+    bool SharesFileExtents() const override { return sharesExtents || ForwardingRecorder::SharesFileExtents(); }
     HRESULT ReadBack(int64_t first, int64_t count, uint8_t* buffer, int64_t* blocksRead) override {
         HRESULT hr = ForwardingRecorder::ReadBack(first, count, buffer, blocksRead);
         if (corruptBlock && *blocksRead > 0) {
@@ -117,7 +128,9 @@ public:
     }
 
     bool actsAsDrive = false;
+    bool sharesExtents = false;
     bool ejected = false;
+    bool tailTaken = false;
     // A block that reads back with one byte changed, as a medium that stored it wrong: found on the
     // disc as written (through the recorder itself).
     std::function<int64_t(RecorderDevice& written)> corruptBlock;
@@ -508,22 +521,28 @@ TEST_F(VerifyRun, WithoutTheRequestNothingIsReadBack) {
 // A file of 64 KiB or more is copied into the image by the kernel, never streaming past the
 // digests: its blocks are still compared with the digests of its source's bytes, so a block the
 // medium holds wrong is named both ways, as a streamed one is. A source rewritten since vouches
-// for nothing: only its difference from the disc is named.
+// for nothing: only its difference from the disc is named. The same holds when the large files
+// end the image and the recorder takes them as its tail, which the generator never produces.
 TEST_F(VerifyRun, BlocksTheRecorderCopiedItselfAreComparedToo) {
     const size_t bigSize = 40 * kBlock + 77;
     struct Case {
         const char* name;
         bool corrupt;  // else the source is rewritten after the recording
+        bool tail;     // the recorder shares extents, and takes the large file as the image's tail
         const char* named;
         uint32_t differences;
     } cases[] = {
-        {"a block read back wrong", true, ": /data/big.bin: first differing byte at offset 4196 (block ", 2},
-        {"a source rewritten", false, ": /data/big.bin: first differing byte at offset 0 (block ", 1},
+        {"a block read back wrong", true, false, ": /data/big.bin: first differing byte at offset 4196 (block ", 2},
+        {"a source rewritten", false, false, ": /data/big.bin: first differing byte at offset 0 (block ", 1},
+        {"a tail block read back wrong", true, true, ": /data/big.bin: first differing byte at offset 4196 (block ",
+         2},
+        {"a tail source rewritten", false, true, ": /data/big.bin: first differing byte at offset 0 (block ", 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         unlink(target.c_str());
         Start();
+        device->sharesExtents = c.tail;
         const std::string big = dir.WriteFile("src/big.bin", Pattern("<big.bin>", bigSize));
         StageNeighbours(big);
         int64_t third = -1;  // the file's third block on the disc
@@ -538,6 +557,7 @@ TEST_F(VerifyRun, BlocksTheRecorderCopiedItselfAreComparedToo) {
             device->afterWrite = [&] { dir.WriteFile("src/big.bin", std::string(bigSize, 'z')); };
         }
         EXPECT_EQ(DISC_E_VERIFYFAILED, Record());
+        EXPECT_EQ(c.tail, device->tailTaken);
         EXPECT_NE(std::string::npos, errors.find(c.named)) << errors;
         EXPECT_EQ(c.corrupt, errors.find("block " + std::to_string(third) +
                                          " of the disc differs from what was recorded: /data/big.bin\n") !=
