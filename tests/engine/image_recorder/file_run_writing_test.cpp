@@ -1,7 +1,7 @@
 // The image recorder copying file runs: a source whose image holds marker blocks in place of some
 // files' bytes, and the recorder putting each file's bytes exactly there, in whatever way the kernel
 // allows between the two file systems, and refusing a file that changed after it was opened: in size,
-// or rewritten in place.
+// or rewritten in place. An image that ends in a tail of runs has them copied in without reading it.
 #include <fcntl.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -73,9 +73,78 @@ public:
     }
     void FileRunFailed() override { ++failed; }
 
+    // Whether reading went past `offset`.
+    bool ReadPast(uint64_t offset) const { return readThrough_ > offset; }
+    int64_t Read(uint8_t* buffer, size_t size) override {
+        const int64_t count = BytesSource::Read(buffer, size);
+        if (count > 0) readThrough_ += static_cast<uint64_t>(count);
+        return count;
+    }
+
+protected:
+    const std::vector<Run>& Runs() const { return runs_; }
+
 private:
     std::string expected_;
     std::vector<Run> runs_;
+    uint64_t readThrough_ = 0;
+};
+
+// A source whose image ends in a tail of runs (file_runs.h): the runs added after StartTail, with
+// the plain bytes between them, which must be zeros. It hands the tail over when `vouched`; else,
+// as a generator whose plan the image did not confirm, it streams the tail as it streams any run.
+class TailSource : public RunSource {
+public:
+    class Tail : public ImageTail {
+    public:
+        explicit Tail(TailSource& source) : source_(source) {}
+        size_t Files() const override { return source_.tailRuns_.size(); }
+        uint64_t FileOffset(size_t file) const override { return source_.tailRuns_[file].offset; }
+        uint64_t FileBlocks(size_t file) const override { return BlocksFor(Run(file).size); }
+        const FileStamp* FileStampAt(size_t) const override { return nullptr; }
+        bool Open(size_t file, FileRun* run) override {
+            const RunSource::Run& found = Run(file);
+            if (source_.beforeOpen) source_.beforeOpen(found);
+            int fd = open(found.path.c_str(), O_RDONLY | O_CLOEXEC);
+            if (fd < 0) {
+                ReportDiagnostic("cannot read " + found.path, "gone");
+                return false;
+            }
+            *run = FileRun(fd, found.path, found.offset, found.size, found.wholeFile);
+            ++source_.opened;
+            return true;
+        }
+
+    private:
+        const RunSource::Run& Run(size_t file) const { return source_.Runs()[source_.tailRuns_[file].run]; }
+        TailSource& source_;
+    };
+
+    void StartTail() { tailOffset_ = Size(); }
+    void AddTailRun(const RunSource::Run& run, const std::string& contents) {
+        tailRuns_.push_back({Size(), Runs().size()});
+        AddRun(run, contents);
+    }
+
+    uint64_t TailOffset() const override { return tailOffset_ ? tailOffset_ : Size(); }
+    ImageTail* TakeTail() override {
+        ++asked;
+        return vouched ? &tail_ : nullptr;
+    }
+
+    bool vouched = true;
+    int asked = 0;
+    int opened = 0;
+    std::function<void(const RunSource::Run&)> beforeOpen;
+
+private:
+    struct Placed {
+        uint64_t offset;
+        size_t run;
+    };
+    uint64_t tailOffset_ = 0;
+    std::vector<Placed> tailRuns_;
+    Tail tail_{*this};
 };
 
 // A source file last modified a day ago, so that any write now changes its modification time
@@ -267,6 +336,88 @@ TEST(FileRunWriting, ACancelDuringALongRunStopsItAndKeepsTheOldImage) {
     EXPECT_EQ(0, source.failed);
     EXPECT_EQ("", ReadWholeFile(image));
     EXPECT_EQ((std::vector<std::string>{"long-run.bin", "out.iso"}), FolderEntries(dir.path()));
+}
+
+// An image whose last blocks are a tail of runs with zeros between them: taken, its files are
+// copied in and nothing of it is read; not vouched for, it is read and its runs taken as they come.
+// Either way the image is the same, up to its last block, which is a run's.
+TEST(FileRunWriting, ATailIsCopiedInWithoutBeingReadOrReadWhenNotVouchedFor) {
+    TempDir dir, sources;
+    const std::string first = Pattern(3 * 1024 * 1024 + 77, 40);
+    const std::string second = Pattern(41 * kBlock, 41);
+    const std::string third = Pattern(70000, 42);
+    const std::string firstPath = sources.WriteFile("first.bin", first);
+    const std::string secondPath = sources.WriteFile("second.bin", second);
+    const std::string thirdPath = sources.WriteFile("third.bin", third);
+    for (bool vouched : {true, false}) {
+        TailSource source;
+        source.vouched = vouched;
+        // Plain bytes that end inside the recorder's first megabyte read, so that a read of a whole
+        // chunk would cross into the tail.
+        source.AddBytes(Pattern(5 * kBlock, 43));
+        source.StartTail();
+        source.AddTailRun({firstPath, 0, first.size(), true}, first);
+        source.AddBytes(std::string(kBlock, '\0'));
+        source.AddTailRun({secondPath, 0, second.size(), true}, second);
+        source.AddTailRun({thirdPath, 0, third.size(), true}, third);
+        const std::string image = dir.path() + "/out.iso";
+        unlink(image.c_str());
+        int64_t lastDone = -1;
+        bool ordered = true;
+        HRESULT hr = MakeImageRecorder(image)->Write(source, [&](int64_t done, int64_t) {
+            ordered = ordered && done >= lastDone;
+            lastDone = done;
+            return false;
+        });
+        ASSERT_EQ(S_OK, hr) << vouched;
+        EXPECT_EQ(1, source.asked) << vouched;
+        EXPECT_EQ(vouched ? 3 : 0, source.opened);
+        EXPECT_EQ(vouched ? 0 : 3, source.taken);
+        EXPECT_EQ(!vouched, source.ReadPast(source.TailOffset())) << vouched;
+        EXPECT_TRUE(ordered) << vouched;
+        EXPECT_EQ(static_cast<int64_t>(source.Size() / kBlock), lastDone) << vouched;
+        const std::string written = ReadWholeFile(image);
+        ASSERT_EQ(source.Expected().size(), written.size()) << vouched;
+        EXPECT_TRUE(source.Expected() == written) << vouched;
+    }
+}
+
+// A tail file gone or changed when its turn comes fails the recording with its name, as any run's
+// file, and leaves no image and no open file behind.
+TEST(FileRunWriting, ATailFileGoneOrChangedFailsTheWrite) {
+    struct Case {
+        const char* what;
+        std::function<void(const std::string&)> change;
+        const char* reason;
+    } cases[] = {
+        {"gone", [](const std::string& path) { EXPECT_EQ(0, unlink(path.c_str())); }, "gone"},
+        {"shrank", [](const std::string& path) { EXPECT_EQ(0, truncate(path.c_str(), 1000)); }, "became shorter"},
+    };
+    for (const Case& c : cases) {
+        TempDir dir, sources;
+        const std::string contents = Pattern(2u << 20, 44);
+        const std::string kept = sources.WriteFile("kept.bin", contents);
+        const std::string changing = sources.WriteFile("changing.bin", contents);
+        TailSource source;
+        source.AddBytes(Pattern(3 * kBlock, 45));
+        source.StartTail();
+        source.AddTailRun({kept, 0, contents.size(), true}, contents);
+        source.AddTailRun({changing, 0, contents.size(), true}, contents);
+        source.beforeOpen = [&](const RunSource::Run& run) {
+            if (run.path == changing) c.change(run.path);
+        };
+        const std::string image = dir.path() + "/out.iso";
+        DiagnosticsCaptureBegin();
+        HRESULT hr = MakeImageRecorder(image)->Write(source, NeverCancel());
+        std::string diagnostics = DiagnosticsCaptureEnd();
+        EXPECT_EQ(IMAPI_E_FILEACCESS, hr) << c.what;
+        EXPECT_EQ(1, source.failed) << c.what;
+        EXPECT_NE(std::string::npos, diagnostics.find("cannot read " + changing)) << c.what << ": " << diagnostics;
+        EXPECT_NE(std::string::npos, diagnostics.find(c.reason)) << c.what << ": " << diagnostics;
+        EXPECT_EQ(std::string::npos, diagnostics.find(kept)) << c.what << ": " << diagnostics;
+        EXPECT_EQ(std::vector<std::string>{}, FolderEntries(dir.path())) << c.what;
+        EXPECT_EQ(std::vector<std::string>{}, OpenFilesUnder(sources.path())) << c.what;
+    }
 }
 
 // A run that does not fit is the image's failure, not the file's.

@@ -7,6 +7,7 @@
 
 #include "platform/imapi/iso/iso9660_renaming.h"
 #include "platform/imapi/iso/iso9660_twins.h"
+#include "support/iso9660_records.h"
 
 namespace {
 
@@ -45,19 +46,8 @@ TEST(Iso9660Twins, TheFileAfterAFolderOfItsNameTakesTheFirstFreeNumberAtTheEndOf
 
 constexpr size_t kBlock = 2048;
 
-// A directory record at `at` in `block`; returns the offset after it.
 size_t Record(uint8_t* block, size_t at, const std::string& identifier, uint32_t extent, uint32_t size, bool folder) {
-    const size_t length = 33 + identifier.size() + (identifier.size() % 2 == 0 ? 1 : 0);
-    uint8_t* record = block + at;
-    record[0] = static_cast<uint8_t>(length);
-    for (int i = 0; i < 4; ++i) {
-        record[2 + i] = static_cast<uint8_t>(extent >> (8 * i));
-        record[10 + i] = static_cast<uint8_t>(size >> (8 * i));
-    }
-    record[25] = folder ? 2 : 0;
-    record[32] = static_cast<uint8_t>(identifier.size());
-    memcpy(record + 33, identifier.data(), identifier.size());
-    return at + length;
+    return WriteIso9660Record(block, at, identifier, extent, size, folder ? 2 : 0);
 }
 
 // Blocks 0..23: the primary descriptor (block 16) with the root at block 20, the root holding the
@@ -65,10 +55,7 @@ size_t Record(uint8_t* block, size_t at, const std::string& identifier, uint32_t
 // DATA.;1 stored in two extents (two records).
 std::vector<uint8_t> Image() {
     std::vector<uint8_t> image(24 * kBlock, 0);
-    uint8_t* primary = image.data() + 16 * kBlock;
-    primary[0] = 1;
-    memcpy(primary + 1, "CD001", 5);
-    Record(primary, 156, std::string(1, '\0'), 20, kBlock, true);
+    WritePrimaryDescriptor(image.data() + 16 * kBlock, 20);
     uint8_t* root = image.data() + 20 * kBlock;
     size_t at = Record(root, 0, std::string(1, '\0'), 20, kBlock, true);
     at = Record(root, at, std::string(1, '\1'), 20, kBlock, true);
