@@ -36,6 +36,7 @@ uint64_t BlocksOf(uint64_t size) { return (size + kBlock - 1) / kBlock; }
 // What the recorder saw of the image's tail.
 struct TailWatch {
     bool taken = false;
+    int failed = 0;  // times the recorder said a file did not hold the bytes laid out
     std::vector<uint64_t> blocks;  // each tail file's blocks, in the order they are copied
     // Runs right after the source handed a tail over, before the recorder opens its first file.
     std::function<void()> afterTake;
@@ -53,6 +54,10 @@ public:
         for (size_t file = 0; file < tail->Files(); ++file) watch_.blocks.push_back(tail->FileBlocks(file));
         if (watch_.afterTake) watch_.afterTake();
         return tail;
+    }
+    void FileRunFailed() override {
+        ++watch_.failed;
+        ForwardingSource::FileRunFailed();
     }
 
 private:
@@ -99,9 +104,9 @@ std::map<std::string, Extent> ImageExtents(const std::string& image) {
     return extents;
 }
 
-// The image unpacked into a new folder by bsdtar; the folder's path.
-std::string Unpack(const std::string& image, const TempDir& into) {
-    const std::string folder = into.MakeDir("unpacked");
+// The image unpacked into a new folder of `into` by bsdtar; the folder's path.
+std::string Unpack(const std::string& image, const TempDir& into, const std::string& name) {
+    const std::string folder = into.MakeDir(name);
     ChildResult unpacked = RunProgram("/usr/bin/bsdtar", {"-xf", image, "-C", folder});
     EXPECT_EQ(0, unpacked.shellStatus) << unpacked.errors;
     return folder;
@@ -111,6 +116,13 @@ off_t FileSize(const std::string& path) {
     struct stat info = {};
     return stat(path.c_str(), &info) == 0 ? info.st_size : -1;
 }
+
+// A file staged from the sources' folder, and its path on the disc.
+struct StagedFile {
+    const char* disc;
+    const char* source;
+    size_t size;
+};
 
 struct ImageTailRun : ::testing::Test {
     TempDir sources;
@@ -140,17 +152,87 @@ struct ImageTailRun : ::testing::Test {
     std::string Source(const std::string& name, size_t size) {
         return sources.WriteFile(name, Pattern(size, static_cast<unsigned>(std::hash<std::string>()(name))));
     }
+
+    // Stages the files, a note, a range of the stash and an empty folder, records them, and checks
+    // the image as bsdtar and xorriso read it.
+    void RecordAndCheckLayout(const std::vector<StagedFile>& files, const std::string& unpackInto) {
+        TreeStorage* top = TreeStorage::Create();
+        TreeStorage* data = top->AddFolder(u"data");
+        TreeStorage* deeper = data->AddFolder(u"deeper");
+        top->AddFolder(u"empty");
+        top->AddBytes(u"note.txt", "a note");
+        data->AddBytes(u"stashed.bin", std::string(kLarge + 5, 's'));  // a range of the stash: large too
+        for (const StagedFile& file : files) {
+            std::string name = file.disc;
+            TreeStorage* folder = top;
+            if (name.compare(0, 13, "/data/deeper/") == 0) {
+                folder = deeper;
+                name = name.substr(13);
+            } else if (name.compare(0, 6, "/data/") == 0) {
+                folder = data;
+                name = name.substr(6);
+            } else {
+                name = name.substr(1);
+            }
+            folder->AddFile(std::u16string(name.begin(), name.end()), sources.path() + "/" + file.source);
+        }
+        ASSERT_EQ(S_OK, engine->Stage(top));
+        ASSERT_EQ(S_OK, Record()) << errors;
+        EXPECT_EQ("", errors);
+        ASSERT_TRUE(device->watch.taken);
+        EXPECT_EQ(0, device->watch.failed);
+        // Each of the four large files once, whatever names it has, and the stash's range.
+        EXPECT_EQ(5u, device->watch.blocks.size());
+
+        const std::string unpacked = Unpack(target, discs, unpackInto);
+        for (const StagedFile& file : files)
+            EXPECT_TRUE(ReadWholeFile(unpacked + file.disc) == ReadWholeFile(sources.path() + "/" + file.source))
+                << file.disc;
+        EXPECT_EQ("a note", ReadWholeFile(unpacked + "/note.txt"));
+        EXPECT_EQ(std::string(kLarge + 5, 's'), ReadWholeFile(unpacked + "/data/stashed.bin"));
+
+        const off_t imageSize = FileSize(target);
+        ASSERT_EQ(0, imageSize % static_cast<off_t>(kBlock));
+        const uint64_t imageBlocks = static_cast<uint64_t>(imageSize) / kBlock;
+        const std::map<std::string, Extent> extents = ImageExtents(target);
+        uint64_t tailStart = imageBlocks, tailEnd = 0, otherEnd = 0;
+        std::vector<StagedFile> all = files;
+        all.push_back({"/data/stashed.bin", nullptr, kLarge + 5});
+        all.push_back({"/note.txt", nullptr, 6});
+        for (const StagedFile& file : all) {
+            SCOPED_TRACE(file.disc);
+            auto found = extents.find(file.disc);
+            ASSERT_NE(extents.end(), found);
+            const Extent& extent = found->second;
+            EXPECT_EQ(file.size, extent.size);
+            const uint64_t end = extent.block + BlocksOf(extent.size);
+            if (file.size >= kLarge) {
+                EXPECT_EQ(0u, extent.block % 2);
+                tailStart = std::min(tailStart, extent.block);
+                tailEnd = std::max(tailEnd, end);
+            } else {
+                otherEnd = std::max(otherEnd, end);
+            }
+        }
+        // The fillers before odd-placed files are named by no directory.
+        EXPECT_EQ(all.size(), extents.size());
+        EXPECT_EQ(imageBlocks, tailEnd);
+        EXPECT_LE(otherEnd, tailStart);
+        // Nothing but the files and at most a block of zeros before each of them.
+        uint64_t tailBlocks = 0;
+        for (uint64_t blocks : device->watch.blocks) tailBlocks += blocks;
+        EXPECT_LE(tailEnd - tailStart, tailBlocks + device->watch.blocks.size() - 1);
+        EXPECT_EQ(BlocksOf(kLarge) + BlocksOf(100 * 1024 + 3) + BlocksOf(2 * 1024 * 1024 + 7) + 41 + BlocksOf(kLarge + 5),
+                  tailBlocks);
+    }
 };
 
 // Sizes on both sides of the threshold, of odd and even block counts, one file under two paths and
-// another under two names (a hard link), among small files and folders: every large file begins on
-// an even block, the last of them ends the image, and every file reads back as its source.
+// another under two names (a hard link), among small files and folders, with and without a boot
+// image: every large file begins on an even block, the last of them ends the image, and every file
+// reads back as its source.
 TEST_F(ImageTailRun, LargeFilesEndTheImageOnEvenBlocksAndReadBackWhole) {
-    struct File {
-        const char* disc;  // its path on the disc
-        const char* source;
-        size_t size;
-    } files[] = {
+    const std::vector<StagedFile> files = {
         {"/almost.bin", "almost.bin", kLarge - 1},  // one byte short of large
         {"/data/exact.bin", "exact.bin", kLarge},   // 32 blocks
         {"/data/odd.bin", "odd.bin", 100 * 1024 + 3},  // 51 blocks
@@ -160,79 +242,26 @@ TEST_F(ImageTailRun, LargeFilesEndTheImageOnEvenBlocksAndReadBackWhole) {
         {"/linked.bin", "linked.bin", 41 * kBlock},  // a hard link to forty-one.bin
         {"/data/small.bin", "small.bin", 5000},
     };
-    for (const File& file : files)
+    for (const StagedFile& file : files)
         if (!PathExists(sources.path() + "/" + file.source) && std::string(file.source) != "linked.bin")
             Source(file.source, file.size);
     ASSERT_EQ(0, link((sources.path() + "/forty-one.bin").c_str(), (sources.path() + "/linked.bin").c_str()));
-
-    Start();
-    TreeStorage* top = TreeStorage::Create();
-    TreeStorage* data = top->AddFolder(u"data");
-    TreeStorage* deeper = data->AddFolder(u"deeper");
-    top->AddFolder(u"empty");
-    top->AddBytes(u"note.txt", "a note");
-    data->AddBytes(u"stashed.bin", std::string(kLarge + 5, 's'));  // a range of the stash: large too
-    for (const File& file : files) {
-        std::string name = file.disc;
-        TreeStorage* folder = top;
-        if (name.compare(0, 13, "/data/deeper/") == 0) {
-            folder = deeper;
-            name = name.substr(13);
-        } else if (name.compare(0, 6, "/data/") == 0) {
-            folder = data;
-            name = name.substr(6);
-        } else {
-            name = name.substr(1);
+    for (bool boot : {false, true}) {
+        SCOPED_TRACE(boot ? "with a boot image" : "without a boot image");
+        unlink(target.c_str());
+        Start();
+        if (boot) {
+            ASSERT_EQ(S_OK, engine->SetBoot(0, Pattern(5 * kBlock, 99)));
         }
-        folder->AddFile(std::u16string(name.begin(), name.end()), sources.path() + "/" + file.source);
-    }
-    ASSERT_EQ(S_OK, engine->Stage(top));
-    ASSERT_EQ(S_OK, Record()) << errors;
-    EXPECT_EQ("", errors);
-    ASSERT_TRUE(device->watch.taken);
-    // Each of the four large files once, whatever names it has, and the stash's range.
-    EXPECT_EQ(5u, device->watch.blocks.size());
-
-    const std::string unpacked = Unpack(target, discs);
-    for (const File& file : files)
-        EXPECT_TRUE(ReadWholeFile(unpacked + file.disc) == ReadWholeFile(sources.path() + "/" + file.source))
-            << file.disc;
-    EXPECT_EQ("a note", ReadWholeFile(unpacked + "/note.txt"));
-    EXPECT_EQ(std::string(kLarge + 5, 's'), ReadWholeFile(unpacked + "/data/stashed.bin"));
-
-    const off_t imageSize = FileSize(target);
-    ASSERT_EQ(0, imageSize % static_cast<off_t>(kBlock));
-    const uint64_t imageBlocks = static_cast<uint64_t>(imageSize) / kBlock;
-    const std::map<std::string, Extent> extents = ImageExtents(target);
-    uint64_t tailStart = imageBlocks, tailEnd = 0, otherEnd = 0;
-    std::vector<File> all(std::begin(files), std::end(files));
-    all.push_back({"/data/stashed.bin", nullptr, kLarge + 5});
-    all.push_back({"/note.txt", nullptr, 6});
-    for (const File& file : all) {
-        SCOPED_TRACE(file.disc);
-        auto found = extents.find(file.disc);
-        ASSERT_NE(extents.end(), found);
-        const Extent& extent = found->second;
-        EXPECT_EQ(file.size, extent.size);
-        const uint64_t end = extent.block + BlocksOf(extent.size);
-        if (file.size >= kLarge) {
-            EXPECT_EQ(0u, extent.block % 2);
-            tailStart = std::min(tailStart, extent.block);
-            tailEnd = std::max(tailEnd, end);
-        } else {
-            otherEnd = std::max(otherEnd, end);
+        RecordAndCheckLayout(files, boot ? "unpacked-boot" : "unpacked");
+        if (boot) {
+            const std::string extracted = discs.MakeDir("boot");
+            ChildResult read = RunProgram("/usr/bin/xorriso", {"-abort_on", "FATAL", "-osirrox", "on", "-indev", target,
+                                                               "-extract_boot_images", extracted + "/"});
+            EXPECT_EQ(0, read.shellStatus) << read.errors;
+            EXPECT_TRUE(Pattern(5 * kBlock, 99) == ReadWholeFile(extracted + "/eltorito_img1_bios.img"));
         }
     }
-    // The fillers before odd-placed files are named by no directory.
-    EXPECT_EQ(all.size(), extents.size());
-    EXPECT_EQ(imageBlocks, tailEnd);
-    EXPECT_LE(otherEnd, tailStart);
-    // Nothing but the files and at most a block of zeros before each of them.
-    uint64_t tailBlocks = 0;
-    for (uint64_t blocks : device->watch.blocks) tailBlocks += blocks;
-    EXPECT_LE(tailEnd - tailStart, tailBlocks + device->watch.blocks.size() - 1);
-    EXPECT_EQ(BlocksOf(kLarge) + BlocksOf(100 * 1024 + 3) + BlocksOf(2 * 1024 * 1024 + 7) + 41 + BlocksOf(kLarge + 5),
-              tailBlocks);
 }
 
 // A source changed between the layout and its copy into the tail fails the recording, naming that
@@ -303,6 +332,7 @@ TEST_F(ImageTailRun, AFileChangedAfterTheTailWasTakenFailsTheRecording) {
             };
             EXPECT_EQ(IMAPI_E_FILEACCESS, Record());
             ASSERT_TRUE(device->watch.taken);
+            EXPECT_EQ(1, device->watch.failed);
             EXPECT_NE(std::string::npos, errors.find("cannot read " + changed)) << errors;
             if (change.reason) {
                 EXPECT_NE(std::string::npos, errors.find(change.reason)) << errors;
@@ -338,8 +368,13 @@ TEST_F(ImageTailRun, ACancelWhileTheTailIsCopiedKeepsTheOldDisc) {
     device->watch.afterTake = [&] { sink.cancel = true; };
     EXPECT_EQ(IMAPI_E_USERABORT, Record());
     EXPECT_TRUE(device->watch.taken);
+    EXPECT_EQ(0, device->watch.failed);
     EXPECT_EQ("", errors);
     EXPECT_EQ("BurnComplete 8004020d", sink.log.back());
+    // Stopped within the tail, not once it was all copied.
+    long done = -1, total = -1;
+    for (const std::string& entry : sink.log) sscanf(entry.c_str(), "Block %ld/%ld", &done, &total);
+    EXPECT_LT(done, total - 1000);
     struct stat after = {};
     ASSERT_EQ(0, stat(target.c_str(), &after));
     EXPECT_EQ(0, after.st_size);
