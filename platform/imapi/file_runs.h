@@ -80,16 +80,17 @@ private:
     std::shared_ptr<std::atomic<size_t>> openRuns_;
 };
 
-// The last blocks of an image, when they hold nothing but whole large files, each from a block of
-// its own, and zeros between them. A recorder that moves file runs itself takes the tail once it has
-// read everything before it: it opens and copies the files in, and the zeros are never produced.
+// The last blocks of an image, when they hold nothing but large files, each from a block of its own,
+// and zeros between them. A recorder that moves file runs itself takes the tail as soon as the source
+// can vouch for it and copies its files in while it reads the rest of the image up to the tail; the
+// source stops there and never produces the tail's blocks.
 class ImageTail {
 public:
     virtual ~ImageTail() = default;
     virtual size_t Files() const = 0;
-    // Where the file's run begins in the image, in bytes, and the blocks it fills.
+    // Where the file's run begins in the image, and its bytes (zeros fill its last block).
     virtual uint64_t FileOffset(size_t file) const = 0;
-    virtual uint64_t FileBlocks(size_t file) const = 0;
+    virtual uint64_t FileBytes(size_t file) const = 0;
     // The file as the image was laid out with it (null when it was not looked at then).
     virtual const FileStamp* FileStampAt(size_t file) const = 0;
     // Opens the file as a run, checked as the image generator checks a file it opens; false, with a

@@ -26,8 +26,9 @@ public:
     virtual void FileRunFailed() {}
     // Where the image's tail (file_runs.h) begins, in bytes; Size() when it has none.
     virtual uint64_t TailOffset() const { return Size(); }
-    // Asked once every byte before TailOffset() was read: hands the tail over, and the source
-    // produces nothing more; null when the tail cannot be vouched for, and reading goes on.
+    // Hands the tail over when the source can vouch for it (null before then, and when it never
+    // can: reading then goes on through the tail). Once it is handed over the recorder reads only up
+    // to TailOffset(), and the source ends there.
     virtual ImageTail* TakeTail() { return nullptr; }
 };
 

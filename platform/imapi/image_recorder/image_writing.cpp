@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <vector>
 
-#include "platform/imapi/image_recorder/file_run_copy.h"
 #include "platform/imapi/image_recorder/image_file.h"
 #include "platform/imapi/image_recorder/run_copier.h"
 
@@ -22,8 +21,8 @@ public:
 
     HRESULT Run() {
         HRESULT hr = Produce();
-        if (SUCCEEDED(hr)) hr = copier_.Finish([this] { return Report(size_); });
-        if (copier_.SourceFailed() || tailSourceFailed_) source_.FileRunFailed();
+        if (SUCCEEDED(hr)) hr = copier_.Finish([this] { return Report(offset_); });
+        if (copier_.SourceFailed()) source_.FileRunFailed();
         if (FAILED(hr)) return hr;
         if (Report(size_)) return IMAPI_E_USERABORT;
         // The image may end in a run's zeros, which are never written.
@@ -36,8 +35,9 @@ private:
             if (Report(offset_)) return IMAPI_E_USERABORT;
             HRESULT hr = copier_.Failure();
             if (FAILED(hr)) return hr;
-            if (offset_ == source_.TailOffset())
-                if (ImageTail* tail = source_.TakeTail()) return CopyTail(*tail);
+            hr = TakeTailWhenOffered();
+            if (FAILED(hr)) return hr;
+            if (offset_ == tailStart_) break;  // the rest is the tail's, being copied in
             size_t count = 0;
             if (!FillChunk(&count)) return IMAPI_E_FILEACCESS;  // the source reports why
             hr = PlaceChunk(count);
@@ -47,30 +47,25 @@ private:
         return S_OK;
     }
 
-    // Bytes of runs still being copied are not done yet; what is reported only ever grows.
+    // Bytes of runs still being copied are not done yet, those of the tail's files copied are;
+    // what is reported only ever grows.
     bool Report(uint64_t through) {
+        const uint64_t reached = through + tailBytes_;
         const uint64_t pending = copier_.Outstanding();
-        const uint64_t done = through > pending ? through - pending : 0;
+        const uint64_t done = std::min(size_, reached > pending ? reached - pending : 0);
         reported_ = std::max(reported_, done);
         return progress_(static_cast<int64_t>(reported_ / kBlock), static_cast<int64_t>(size_ / kBlock));
     }
 
-    // The files of the image's tail, copied in one after another: nothing else is left to do, and
-    // each copy is the kernel's (on XFS and Btrfs, extents shared with the file).
-    HRESULT CopyTail(ImageTail& tail) {
-        for (size_t file = 0; file < tail.Files(); ++file) {
-            FileRun run;
-            if (!tail.Open(file, &run)) {
-                tailSourceFailed_ = true;
-                return IMAPI_E_FILEACCESS;
-            }
-            const uint64_t at = tail.FileOffset(file);
-            HRESULT hr = CopyFileRun(
-                run, image_, at, [this, at](uint64_t copied) { return Report(at + copied); }, &tailSourceFailed_);
-            if (FAILED(hr)) return hr;
-        }
-        offset_ = size_;
-        return S_OK;
+    // The image's tail, as soon as the source vouches for it, is copied in on the copier's thread
+    // while the rest of the image is read up to it.
+    HRESULT TakeTailWhenOffered() {
+        if (tailStart_ != size_ || offset_ > source_.TailOffset()) return S_OK;
+        ImageTail* tail = source_.TakeTail();
+        if (!tail) return S_OK;
+        tailStart_ = source_.TailOffset();
+        for (size_t file = 0; file < tail->Files(); ++file) tailBytes_ += tail->FileBytes(file);
+        return copier_.AddTail(*tail);
     }
 
     // Reads a chunk of whole blocks (the image is made of them), so that each block can be looked at;
@@ -124,7 +119,8 @@ private:
     uint64_t offset_ = 0;  // where the chunk in the buffer belongs in the image
     uint64_t skip_ = 0;    // bytes of a run still to come from the source, to be passed over
     uint64_t reported_ = 0;
-    bool tailSourceFailed_ = false;  // a file of the tail was not the one laid out
+    uint64_t tailStart_ = size_;  // where the tail taken begins; the image's size until one is
+    uint64_t tailBytes_ = 0;      // the bytes of its files
 };
 
 }  // namespace

@@ -1,6 +1,8 @@
 #include "platform/imapi/image_recorder/run_copier.h"
 
+#include <algorithm>
 #include <chrono>
+#include <system_error>
 
 #include "platform/imapi/image_recorder/file_run_copy.h"
 
@@ -11,7 +13,13 @@ constexpr auto kCancelPoll = std::chrono::milliseconds(20);
 
 }  // namespace
 
-RunCopier::RunCopier(TemporaryImage& image) : image_(image), worker_([this] { Work(); }) {}
+RunCopier::RunCopier(TemporaryImage& image) : image_(image) {
+    try {
+        worker_ = std::thread([this] { Work(); });
+    } catch (const std::system_error&) {
+        // Finish copies on the caller's thread instead.
+    }
+}
 
 RunCopier::~RunCopier() {
     {
@@ -19,7 +27,7 @@ RunCopier::~RunCopier() {
         stop_ = true;
     }
     changed_.notify_all();
-    worker_.join();
+    if (worker_.joinable()) worker_.join();
 }
 
 void RunCopier::Work() {
@@ -27,31 +35,57 @@ void RunCopier::Work() {
     for (;;) {
         changed_.wait(hold, [this] { return stop_ || !queue_.empty(); });
         if (stop_) return;
-        Queued next = std::move(queue_.front());
-        queue_.pop_front();
-        copying_ = true;
-        hold.unlock();
-        uint64_t counted = 0;
-        bool sourceFailed = false;
-        HRESULT hr = CopyFileRun(
+        CopyNext(hold);
+    }
+}
+
+void RunCopier::CopyNext(std::unique_lock<std::mutex>& hold) {
+    Queued next = std::move(queue_.front());
+    queue_.pop_front();
+    copying_ = true;
+    hold.unlock();
+    uint64_t counted = 0;
+    bool sourceFailed = false;
+    HRESULT hr = S_OK;
+    if (next.tail && !next.tail->Open(next.file, &next.run)) {
+        hr = IMAPI_E_FILEACCESS;
+        sourceFailed = true;
+    }
+    if (SUCCEEDED(hr))
+        hr = CopyFileRun(
             next.run, image_, next.at,
             [&](uint64_t copied) {
                 std::lock_guard<std::mutex> step(lock_);
-                outstanding_ -= copied - counted;
-                counted = copied;
+                outstanding_ -= std::min(copied, next.bytes) - counted;
+                counted = std::min(copied, next.bytes);
                 return stop_;
             },
             &sourceFailed);
-        hold.lock();
-        outstanding_ -= next.run.Size() - counted;
-        copying_ = false;
-        if (FAILED(hr) && SUCCEEDED(failure_)) {
-            failure_ = hr;
-            sourceFailed_ = sourceFailed;
-        }
-        if (FAILED(hr)) stop_ = true;
-        changed_.notify_all();
+    next.run = FileRun();  // closed before the next is opened
+    hold.lock();
+    outstanding_ -= next.bytes - counted;
+    copying_ = false;
+    if (FAILED(hr) && SUCCEEDED(failure_)) {
+        failure_ = hr;
+        sourceFailed_ = sourceFailed;
     }
+    if (FAILED(hr)) stop_ = true;
+    changed_.notify_all();
+}
+
+HRESULT RunCopier::CopyHere(const Cancelled& cancelled) {
+    std::unique_lock<std::mutex> hold(lock_);
+    while (!queue_.empty() && !stop_) {
+        CopyNext(hold);
+        hold.unlock();
+        const bool cancel = cancelled();
+        hold.lock();
+        if (cancel) {
+            stop_ = true;
+            return IMAPI_E_USERABORT;
+        }
+    }
+    return stop_ && SUCCEEDED(failure_) ? IMAPI_E_USERABORT : failure_;
 }
 
 HRESULT RunCopier::WaitUntil(const std::function<bool()>& done, const Cancelled& cancelled) {
@@ -75,13 +109,29 @@ HRESULT RunCopier::Add(FileRun run, uint64_t at) {
         std::lock_guard<std::mutex> hold(lock_);
         if (stop_) return SUCCEEDED(failure_) ? IMAPI_E_USERABORT : failure_;
         outstanding_ += run.Size();
-        queue_.push_back(Queued{std::move(run), at});
+        const uint64_t bytes = run.Size();
+        queue_.push_back(Queued{std::move(run), at, bytes});
+    }
+    changed_.notify_all();
+    return S_OK;
+}
+
+HRESULT RunCopier::AddTail(ImageTail& tail) {
+    {
+        std::lock_guard<std::mutex> hold(lock_);
+        if (stop_) return SUCCEEDED(failure_) ? IMAPI_E_USERABORT : failure_;
+        for (size_t file = 0; file < tail.Files(); ++file) {
+            const uint64_t bytes = tail.FileBytes(file);
+            outstanding_ += bytes;
+            queue_.push_back(Queued{FileRun(), tail.FileOffset(file), bytes, &tail, file});
+        }
     }
     changed_.notify_all();
     return S_OK;
 }
 
 HRESULT RunCopier::Finish(const Cancelled& cancelled) {
+    if (!worker_.joinable()) return CopyHere(cancelled);
     return WaitUntil([this] { return queue_.empty() && !copying_; }, cancelled);
 }
 

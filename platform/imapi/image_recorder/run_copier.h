@@ -29,6 +29,9 @@ public:
     // Queues a run to be copied to `at`; answers the copying's failure, if there was one. The queue
     // needs no bound of its own: the ledger caps the run files open at once, queued ones included.
     HRESULT Add(FileRun run, uint64_t at);
+    // Queues the files of an image's tail (file_runs.h), each opened only when its turn comes, so
+    // that a tail of thousands of files holds one open at a time. `tail` must outlive the copier.
+    HRESULT AddTail(ImageTail& tail);
     // Bytes queued and not yet copied.
     uint64_t Outstanding();
     // The first failure so far (S_OK when none), and whether it was a file that changed.
@@ -39,10 +42,17 @@ public:
 
 private:
     struct Queued {
-        FileRun run;
+        FileRun run;  // a tail's file: opened when its turn comes
         uint64_t at;
+        uint64_t bytes;  // counted as outstanding until copied
+        ImageTail* tail = nullptr;
+        size_t file = 0;
     };
     void Work();
+    // Takes the next run off the queue and copies it, the lock let go meanwhile.
+    void CopyNext(std::unique_lock<std::mutex>& hold);
+    // Without a thread of its own, the waiting caller copies what is queued.
+    HRESULT CopyHere(const Cancelled& cancelled);
     HRESULT WaitUntil(const std::function<bool()>& done, const Cancelled& cancelled);
 
     TemporaryImage& image_;
@@ -54,5 +64,5 @@ private:
     bool sourceFailed_ = false;
     bool copying_ = false;  // a run taken off the queue is being copied
     bool stop_ = false;
-    std::thread worker_;
+    std::thread worker_;  // not started when the process has no thread to spare
 };

@@ -78,7 +78,7 @@ bool AddFiller(IsoImage* image, int number, int weight) {
 
 }  // namespace
 
-PlannedTail AlignLargeFiles(IsoImage* image, IsoWriteOpts* options) {
+PlannedTail PlaceLargeFilesLast(IsoImage* image, IsoWriteOpts* options, bool align) {
     RemoveAlignmentFillers(image);
     std::vector<LargeFile> large;
     Collect(iso_image_get_root(image), &large);
@@ -89,14 +89,19 @@ PlannedTail AlignLargeFiles(IsoImage* image, IsoWriteOpts* options) {
         return iso_stream_cmp_ino(a.stream, b.stream, 0) < 0;
     });
     iso_write_opts_set_sort_files(options, 1);
-    // The image's size does not depend on the order of the files' bytes.
-    uint64_t imageBlocks = 0;
-    if (!DryLayoutBlocks(image, options, &imageBlocks)) return {};
-    uint64_t largeBlocks = 0;
-    for (size_t i = 0; i < large.size(); ++i)
-        if (i == 0 || !SameFile(large[i - 1], large[i])) largeBlocks += BlocksOf(large[i].stream);
-    if (largeBlocks > imageBlocks) return {};
-    const uint64_t first = imageBlocks - largeBlocks;
+    // Without fillers the tail's blocks count from its start, until the real layout tells where it
+    // ends. With them, where the tail begins decides where they go: the image's size, which does not
+    // depend on the order of the files' bytes, less the files' blocks.
+    uint64_t first = 0;
+    if (align) {
+        uint64_t imageBlocks = 0;
+        if (!DryLayoutBlocks(image, options, &imageBlocks)) return {};
+        uint64_t largeBlocks = 0;
+        for (size_t i = 0; i < large.size(); ++i)
+            if (i == 0 || !SameFile(large[i - 1], large[i])) largeBlocks += BlocksOf(large[i].stream);
+        if (largeBlocks > imageBlocks) return {};
+        first = imageBlocks - largeBlocks;
+    }
     uint64_t block = first;
     // Weights fall from -1 one by one, fillers and files alike: everything else keeps weight 0 and
     // comes first, and nothing comes between them.
@@ -106,7 +111,7 @@ PlannedTail AlignLargeFiles(IsoImage* image, IsoWriteOpts* options) {
     std::vector<TailFile> files;
     for (size_t i = 0; i < large.size(); ++i) {
         if (i == 0 || !SameFile(large[i - 1], large[i])) {
-            if (block % 2 != 0) {
+            if (align && block % 2 != 0) {
                 if (!AddFiller(image, fillers++, weight--)) return {};
                 ++block;
             }
@@ -119,7 +124,7 @@ PlannedTail AlignLargeFiles(IsoImage* image, IsoWriteOpts* options) {
         }
         iso_node_set_sort_weight(reinterpret_cast<IsoNode*>(large[i].node), fileWeight);
     }
-    return PlannedTail(first, block, std::move(files));
+    return PlannedTail(first, block, std::move(files), align);
 }
 
 void RemoveAlignmentFillers(IsoImage* image) {

@@ -87,11 +87,11 @@ uint64_t GeneratedImage::TailOffset() const {
 }
 
 ImageTail* GeneratedImage::TakeTail() {
-    if (tail_.Empty() || tailTaken_ || failed_ || done_ != TailOffset() ||
+    if (tail_.Empty() || tailTaken_ || failed_ || done_ < directoriesEnd_ || done_ > TailOffset() ||
         !tail_.Confirmed(size_ / FileRun::kBlockBytes))
         return nullptr;
     tailTaken_ = true;
-    Cancel();
+    if (done_ == TailOffset()) Cancel();
     return &tail_;
 }
 
@@ -154,6 +154,8 @@ int64_t GeneratedImage::Read(uint8_t* buffer, size_t size) {
     iso9660Renaming_.Patch(done_, buffer, static_cast<size_t>(count));
     tail_.Pass(done_, buffer, static_cast<size_t>(count));
     done_ += static_cast<uint64_t>(count);
+    // The recorder copies the tail in itself: libisofs need not produce it.
+    if (tailTaken_ && done_ >= TailOffset()) Cancel();
     return count;
 }
 
@@ -181,19 +183,25 @@ HRESULT StartImage(StagedTree& staged, const DiscLayout& layout, FileRunLedger* 
     staged.fileRuns().Lend(ledger);
     created->volumeId_ = JolietVolumeId(layout.volumeName);
     created->iso9660Renaming_.Plan(image, options);
-    // Only a recorder that copies files in itself can make shared extents of them.
-    const bool sorted = ledger && layout.alignLargeFiles;
-    if (sorted) created->tail_ = AlignLargeFiles(image, options);
+    // Only a recorder that copies files in itself takes an image's tail, and can make shared
+    // extents of its files.
+    const bool sorted = ledger != nullptr;
+    if (sorted) created->tail_ = PlaceLargeFilesLast(image, options, layout.alignLargeFiles);
     // Small files are read ahead of the writer from now on, while libisofs lays the image out.
     created->slot_ = staged.fileRuns().Acquire();
     created->readAhead_ = std::make_unique<StreamReadAhead>(image, sorted);
     created->slot_->LendReadAhead(created->readAhead_.get());
     struct burn_source* burnSource = nullptr;
     result = iso_image_create_burn_source(image, options, &burnSource);
+    uint32_t dataStart = 0;
+    const bool started = result >= 0 && iso_write_opts_get_data_start(options, &dataStart, 0) == 1;
     iso_write_opts_free(options);
     if (result < 0) return FailWith("cannot lay out the image", result);
     created->source_ = burnSource;
     created->size_ = static_cast<uint64_t>(burnSource->get_size(burnSource));
+    created->tail_.AnchorAtEnd(created->size_ / FileRun::kBlockBytes);
+    // Every directory comes before the files' bytes: past their start, the tail can be vouched for.
+    created->directoriesEnd_ = started ? dataStart * FileRun::kBlockBytes : created->size_;
     *source = std::move(created);
     return S_OK;
 }

@@ -48,6 +48,7 @@ private:
     // The large files' place at the end of the image, when they were laid out there.
     PlannedTail tail_;
     bool tailTaken_ = false;
+    uint64_t directoriesEnd_ = 0;  // where the files' bytes begin, after every directory
 };
 
 // Lays out the staged tree with the disc's settings and starts producing the image. Boot image and

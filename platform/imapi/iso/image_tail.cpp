@@ -2,8 +2,21 @@
 
 #include <utility>
 
-PlannedTail::PlannedTail(uint64_t firstBlock, uint64_t endBlock, std::vector<TailFile> files)
-    : firstBlock_(firstBlock), endBlock_(endBlock), files_(std::move(files)) {}
+PlannedTail::PlannedTail(uint64_t firstBlock, uint64_t endBlock, std::vector<TailFile> files, bool anchored)
+    : firstBlock_(firstBlock), endBlock_(endBlock), anchored_(anchored), files_(std::move(files)) {}
+
+void PlannedTail::AnchorAtEnd(uint64_t imageBlocks) {
+    if (anchored_) return;
+    anchored_ = true;
+    if (endBlock_ > imageBlocks) {
+        files_.clear();
+        return;
+    }
+    const uint64_t shift = imageBlocks - endBlock_;
+    firstBlock_ += shift;
+    endBlock_ += shift;
+    for (TailFile& file : files_) file.block += shift;
+}
 
 void PlannedTail::Pass(uint64_t offset, uint8_t* buffer, size_t count) {
     // The directories all come before the first file's bytes, so before the tail.
@@ -22,7 +35,7 @@ void PlannedTail::Note(const uint8_t* record) {
 }
 
 bool PlannedTail::Confirmed(uint64_t imageBlocks) const {
-    if (files_.empty() || mismatched_ || imageBlocks != endBlock_ || recorded_.size() != files_.size()) return false;
+    if (files_.empty() || !anchored_ || mismatched_ || imageBlocks != endBlock_ || recorded_.size() != files_.size()) return false;
     for (const TailFile& file : files_) {
         auto at = recorded_.find(file.block);
         if (at == recorded_.end() || at->second != file.span.size) return false;
@@ -31,10 +44,6 @@ bool PlannedTail::Confirmed(uint64_t imageBlocks) const {
 }
 
 uint64_t PlannedTail::FileOffset(size_t file) const { return files_[file].block * iso9660_record::kBlockBytes; }
-
-uint64_t PlannedTail::FileBlocks(size_t file) const {
-    return (files_[file].span.size + iso9660_record::kBlockBytes - 1) / iso9660_record::kBlockBytes;
-}
 
 const FileStamp* PlannedTail::FileStampAt(size_t file) const {
     const SourceSpan& span = files_[file].span;

@@ -23,8 +23,11 @@ class PlannedTail : public ImageTail {
 public:
     PlannedTail() = default;
     // Files in the order of their blocks, from `firstBlock` to `endBlock` (the image's end), with
-    // nothing but zeros between them.
-    PlannedTail(uint64_t firstBlock, uint64_t endBlock, std::vector<TailFile> files);
+    // nothing but zeros between them. A plan not `anchored` counts its blocks from the tail's start
+    // until AnchorAtEnd places it.
+    PlannedTail(uint64_t firstBlock, uint64_t endBlock, std::vector<TailFile> files, bool anchored = true);
+    // Places a plan not yet anchored at the end of an image of `imageBlocks` blocks.
+    void AnchorAtEnd(uint64_t imageBlocks);
 
     bool Empty() const { return files_.empty(); }
     uint64_t FirstBlock() const { return firstBlock_; }
@@ -40,7 +43,7 @@ public:
 
     size_t Files() const override { return files_.size(); }
     uint64_t FileOffset(size_t file) const override;
-    uint64_t FileBlocks(size_t file) const override;
+    uint64_t FileBytes(size_t file) const override { return files_[file].span.size; }
     const FileStamp* FileStampAt(size_t file) const override;
     bool Open(size_t file, FileRun* run) override;
 
@@ -49,6 +52,7 @@ private:
 
     uint64_t firstBlock_ = 0;
     uint64_t endBlock_ = 0;
+    bool anchored_ = true;
     std::vector<TailFile> files_;
     Iso9660TreeWalk walk_;
     std::map<uint64_t, uint64_t> recorded_;  // the size recorded for each block in the tail

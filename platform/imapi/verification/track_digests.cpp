@@ -75,7 +75,7 @@ void TrackDigests::AddTail(int64_t firstBlock, int64_t endBlock, const ImageTail
     for (size_t file = 0; file < tail.Files(); ++file) {
         const int64_t start = static_cast<int64_t>(tail.FileOffset(file) / kBlockBytes);
         for (; block < start; ++block) AddBlocks(block, kZeroBlock, kBlockBytes);
-        const int64_t blocks = static_cast<int64_t>(tail.FileBlocks(file));
+        const int64_t blocks = static_cast<int64_t>((tail.FileBytes(file) + kBlockBytes - 1) / kBlockBytes);
         LeaveOutRun(start, blocks, nullptr, tail.FileStampAt(file));
         block = start + blocks;
     }
@@ -111,15 +111,24 @@ int64_t DigestingSource::Read(uint8_t* buffer, size_t size) {
     placed_.push_back({buffer, static_cast<size_t>(count), offset_});
     if (placed_.size() > kRemembered) placed_.pop_front();
     offset_ += static_cast<uint64_t>(count);
+    AddTailOnceReached();
     return count;
 }
 
 ImageTail* DigestingSource::TakeTail() {
     ImageTail* tail = inner_.TakeTail();
-    if (tail)
-        digests_.AddTail(static_cast<int64_t>(offset_ / TrackDigests::kBlockBytes),
-                         static_cast<int64_t>(Size() / TrackDigests::kBlockBytes), *tail);
+    tail_ = tail;
+    AddTailOnceReached();
     return tail;
+}
+
+// The tail's blocks follow the last block read before it, and only then: the digests take blocks
+// in order.
+void DigestingSource::AddTailOnceReached() {
+    if (!tail_ || offset_ != TailOffset()) return;
+    digests_.AddTail(static_cast<int64_t>(offset_ / TrackDigests::kBlockBytes),
+                     static_cast<int64_t>(Size() / TrackDigests::kBlockBytes), *tail_);
+    tail_ = nullptr;
 }
 
 bool DigestingSource::TakeFileRun(const uint8_t* block, FileRun* run) {

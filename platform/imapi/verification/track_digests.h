@@ -92,8 +92,11 @@ private:
     };
     static constexpr size_t kRemembered = 16;
 
+    void AddTailOnceReached();
+
     ImageSource& inner_;
     TrackDigests& digests_;
     uint64_t offset_ = 0;
     std::deque<Placed> placed_;
+    ImageTail* tail_ = nullptr;  // handed over, its blocks not yet added
 };

@@ -36,10 +36,13 @@ private:
     const int expected_;
 };
 
-// Passes the image on, counting the runs the recorder takes from it.
+// Passes the image on, counting the runs the recorder takes from it. The image's tail, which the
+// recorder would copy in without meeting a marker, is refused, so that its large files stream as
+// runs marked with each recording's own key.
 class CountingSource : public ForwardingSource {
 public:
     using ForwardingSource::ForwardingSource;
+    ImageTail* TakeTail() override { return nullptr; }
     bool TakeFileRun(const uint8_t* block, FileRun* run) override {
         bool taken = ForwardingSource::TakeFileRun(block, run);
         if (taken) ++taken_;

@@ -100,7 +100,7 @@ public:
         explicit Tail(TailSource& source) : source_(source) {}
         size_t Files() const override { return source_.tailRuns_.size(); }
         uint64_t FileOffset(size_t file) const override { return source_.tailRuns_[file].offset; }
-        uint64_t FileBlocks(size_t file) const override { return BlocksFor(Run(file).size); }
+        uint64_t FileBytes(size_t file) const override { return Run(file).size; }
         const FileStamp* FileStampAt(size_t) const override { return nullptr; }
         bool Open(size_t file, FileRun* run) override {
             const RunSource::Run& found = Run(file);
@@ -370,7 +370,8 @@ TEST(FileRunWriting, ATailIsCopiedInWithoutBeingReadOrReadWhenNotVouchedFor) {
             return false;
         });
         ASSERT_EQ(S_OK, hr) << vouched;
-        EXPECT_EQ(1, source.asked) << vouched;
+        // Asked until it is taken or the tail is reached.
+        EXPECT_TRUE(vouched ? source.asked == 1 : source.asked >= 1) << source.asked;
         EXPECT_EQ(vouched ? 3 : 0, source.opened);
         EXPECT_EQ(vouched ? 0 : 3, source.taken);
         EXPECT_EQ(!vouched, source.ReadPast(source.TailOffset())) << vouched;

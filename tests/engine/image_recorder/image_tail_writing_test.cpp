@@ -51,7 +51,7 @@ public:
         ImageTail* tail = ForwardingSource::TakeTail();
         if (!tail) return nullptr;
         watch_.taken = true;
-        for (size_t file = 0; file < tail->Files(); ++file) watch_.blocks.push_back(tail->FileBlocks(file));
+        for (size_t file = 0; file < tail->Files(); ++file) watch_.blocks.push_back((tail->FileBytes(file) + kBlock - 1) / kBlock);
         if (watch_.afterTake) watch_.afterTake();
         return tail;
     }

@@ -68,9 +68,32 @@ TEST(PlannedTail, IsConfirmedWhenTheTreesRecordsPutEveryFileWherePlanned) {
         PassAll(tail, image, readBlocks);
         EXPECT_TRUE(tail.Confirmed(kImageBlocks)) << readBlocks << " blocks a read";
         EXPECT_EQ(24u * kBlock, tail.FileOffset(0));
-        EXPECT_EQ(3u, tail.FileBlocks(0));
-        EXPECT_EQ(6u, tail.FileBlocks(1));
+        EXPECT_EQ(uint64_t{kBigTwo}, tail.FileBytes(1));
     }
+}
+
+// A plan made without knowing the image's size counts from the tail's start until the layout tells
+// where the image ends; one longer than the image plans nothing.
+TEST(PlannedTail, ANotYetAnchoredPlanIsPlacedAtTheImagesEnd) {
+    auto relative = [] {
+        std::vector<TailFile> files(2);
+        files[0].span.size = kBigOne;
+        files[0].block = 0;
+        files[1].span.size = kBigTwo;
+        files[1].block = 4;
+        return PlannedTail(0, 10, std::move(files), false);
+    };
+    PlannedTail tail = relative();
+    EXPECT_FALSE(tail.Confirmed(kImageBlocks));
+    tail.AnchorAtEnd(kImageBlocks);
+    std::vector<uint8_t> image = Image({});
+    PassAll(tail, image, 5);
+    EXPECT_TRUE(tail.Confirmed(kImageBlocks));
+    EXPECT_EQ(24u, tail.FirstBlock());
+    EXPECT_EQ(28u * kBlock, tail.FileOffset(1));
+    PlannedTail tooLong = relative();
+    tooLong.AnchorAtEnd(9);
+    EXPECT_TRUE(tooLong.Empty());
 }
 
 TEST(PlannedTail, IsRefusedWhenTheImageDiffersFromThePlanInAnyWay) {

@@ -77,15 +77,17 @@ private:
 // and notes whether the recorder took the image's tail.
 class CorruptingSource : public ForwardingSource {
 public:
-    CorruptingSource(ImageSource& inner, std::string marker, bool* tailTaken)
-        : ForwardingSource(inner), marker_(std::move(marker)), tailTaken_(tailTaken) {}
+    CorruptingSource(ImageSource& inner, std::string marker, bool* tailTaken, bool refuseTail)
+        : ForwardingSource(inner), marker_(std::move(marker)), tailTaken_(tailTaken), refuseTail_(refuseTail) {}
     int64_t Read(uint8_t* buffer, size_t size) override {
         int64_t count = ForwardingSource::Read(buffer, size);
         for (int64_t at = 0; at + static_cast<int64_t>(kBlock) <= count; at += kBlock)
             if (!marker_.empty() && memcmp(buffer + at, marker_.data(), marker_.size()) == 0) buffer[at + 100] ^= 0x5a;
         return count;
     }
+    // Refused, the tail streams from the generator as runs.
     ImageTail* TakeTail() override {
+        if (refuseTail_) return nullptr;
         ImageTail* tail = ForwardingSource::TakeTail();
         if (tail) *tailTaken_ = true;
         return tail;
@@ -94,6 +96,7 @@ public:
 private:
     std::string marker_;
     bool* tailTaken_;
+    bool refuseTail_;
 };
 
 // The real image recorder, its blocks passed through the source corrupted on their way when a
@@ -104,7 +107,7 @@ public:
         : ForwardingRecorder(MakeImageRecorder(path)), marker_(std::move(marker)) {}
 
     HRESULT Write(ImageSource& source, const WriteProgress& progress) override {
-        CorruptingSource corrupting(source, marker_, &tailTaken);
+        CorruptingSource corrupting(source, marker_, &tailTaken, refuseTail);
         HRESULT hr = ForwardingRecorder::Write(corrupting, progress);
         if (afterWrite) afterWrite();
         return hr;
@@ -129,6 +132,7 @@ public:
 
     bool actsAsDrive = false;
     bool sharesExtents = false;
+    bool refuseTail = false;
     bool ejected = false;
     bool tailTaken = false;
     // A block that reads back with one byte changed, as a medium that stored it wrong: found on the
@@ -521,28 +525,37 @@ TEST_F(VerifyRun, WithoutTheRequestNothingIsReadBack) {
 // A file of 64 KiB or more is copied into the image by the kernel, never streaming past the
 // digests: its blocks are still compared with the digests of its source's bytes, so a block the
 // medium holds wrong is named both ways, as a streamed one is. A source rewritten since vouches
-// for nothing: only its difference from the disc is named. The same holds when the large files
-// end the image and the recorder takes them as its tail, which the generator never produces.
+// for nothing: only its difference from the disc is named. The same holds whether the recorder
+// takes the large files as the image's tail, which the generator never produces (on a folder that
+// shares extents or not), or meets them as runs streamed by the generator (a tail refused).
 TEST_F(VerifyRun, BlocksTheRecorderCopiedItselfAreComparedToo) {
     const size_t bigSize = 40 * kBlock + 77;
     struct Case {
         const char* name;
         bool corrupt;  // else the source is rewritten after the recording
-        bool tail;     // the recorder shares extents, and takes the large file as the image's tail
+        bool tail;     // the recorder takes the large file as the image's tail, else it refuses it
+        bool shares;   // the recorder shares extents: the tail's files begin on even blocks
         const char* named;
         uint32_t differences;
     } cases[] = {
-        {"a block read back wrong", true, false, ": /data/big.bin: first differing byte at offset 4196 (block ", 2},
-        {"a source rewritten", false, false, ": /data/big.bin: first differing byte at offset 0 (block ", 1},
-        {"a tail block read back wrong", true, true, ": /data/big.bin: first differing byte at offset 4196 (block ",
+        {"a run block read back wrong", true, false, false, ": /data/big.bin: first differing byte at offset 4196 (block ",
          2},
-        {"a tail source rewritten", false, true, ": /data/big.bin: first differing byte at offset 0 (block ", 1},
+        {"a run source rewritten", false, false, false, ": /data/big.bin: first differing byte at offset 0 (block ", 1},
+        {"a tail block read back wrong", true, true, false,
+         ": /data/big.bin: first differing byte at offset 4196 (block ", 2},
+        {"a tail source rewritten", false, true, false, ": /data/big.bin: first differing byte at offset 0 (block ",
+         1},
+        {"an aligned tail block read back wrong", true, true, true,
+         ": /data/big.bin: first differing byte at offset 4196 (block ", 2},
+        {"an aligned tail source rewritten", false, true, true,
+         ": /data/big.bin: first differing byte at offset 0 (block ", 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         unlink(target.c_str());
         Start();
-        device->sharesExtents = c.tail;
+        device->sharesExtents = c.shares;
+        device->refuseTail = !c.tail;
         const std::string big = dir.WriteFile("src/big.bin", Pattern("<big.bin>", bigSize));
         StageNeighbours(big);
         int64_t third = -1;  // the file's third block on the disc
