@@ -4,6 +4,7 @@
 
 #include <dirent.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <fstream>
@@ -41,4 +42,16 @@ std::string Pattern(size_t size, unsigned seed) {
         byte = static_cast<char>(state >> 23);
     }
     return bytes;
+}
+
+std::vector<std::string> OpenFilesUnder(const std::string& folder) {
+    std::vector<std::string> open;
+    for (const std::string& entry : FolderEntries("/proc/self/fd")) {
+        char target[4096];
+        ssize_t length = readlink(("/proc/self/fd/" + entry).c_str(), target, sizeof target - 1);
+        if (length <= 0) continue;
+        std::string path(target, static_cast<size_t>(length));
+        if (path.compare(0, folder.size() + 1, folder + "/") == 0) open.push_back(path);
+    }
+    return open;
 }

@@ -16,3 +16,6 @@ std::string Pattern(size_t size, unsigned seed);
 
 // Every name in the folder, hidden ones included ("." and ".." not), sorted.
 std::vector<std::string> FolderEntries(const std::string& folder);
+
+// Descriptors of this process open on files under `folder`, by their paths.
+std::vector<std::string> OpenFilesUnder(const std::string& folder);

@@ -165,19 +165,6 @@ void RewriteMiddle(const std::string& path) {
     close(fd);
 }
 
-// Descriptors of this process open on files under `folder`.
-std::vector<std::string> OpenFilesUnder(const std::string& folder) {
-    std::vector<std::string> open;
-    for (const std::string& entry : FolderEntries("/proc/self/fd")) {
-        char target[4096];
-        ssize_t length = readlink(("/proc/self/fd/" + entry).c_str(), target, sizeof target - 1);
-        if (length <= 0) continue;
-        std::string path(target, static_cast<size_t>(length));
-        if (path.compare(0, folder.size() + 1, folder + "/") == 0) open.push_back(path);
-    }
-    return open;
-}
-
 WriteProgress NeverCancel() {
     return [](int64_t, int64_t) { return false; };
 }
