@@ -108,8 +108,8 @@ HRESULT RunCopier::Add(FileRun run, uint64_t at) {
     {
         std::lock_guard<std::mutex> hold(lock_);
         if (stop_) return SUCCEEDED(failure_) ? IMAPI_E_USERABORT : failure_;
-        outstanding_ += run.Size();
         const uint64_t bytes = run.Size();
+        outstanding_ += bytes;
         queue_.push_back(Queued{std::move(run), at, bytes});
     }
     changed_.notify_all();
