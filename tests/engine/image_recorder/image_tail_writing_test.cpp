@@ -292,7 +292,7 @@ TEST_F(ImageTailRun, AFileChangedAfterTheTailWasTakenFailsTheRecording) {
     struct Change {
         const char* what;
         std::function<void(const std::string&)> make;
-        const char* reason;
+        const char* reason;  // nullptr: in the system's own words
     } changes[] = {
         {"rewritten in place",
          [](const std::string& path) {
