@@ -1,10 +1,12 @@
 #!/bin/bash
 # Large files onto an image recorder on XFS and Btrfs, where the kernel's copy of a file on the same
 # file system becomes shared extents of it, against ext4 and tmpfs, which copy every byte. Per file
-# system, one run each: quarrend's wall seconds less its 1 s of service pauses, that figure per GB
-# of files, the final fsync of the image (from strace -T), the image's blocks that filefrag reports
-# shared, and `cp --reflink=always` of the same files for comparison. The image is then read back
-# with bsdtar and compared with the sources.
+# system, one run each: quarrend's wall seconds less its 1 s of service pauses; the same for a folder
+# of one small file (what any run costs: starting, staging, laying out, closing); the large files'
+# own cost per GB (the first less the second, per GB of files); the final fsync of the image (from
+# strace -T, in a second run of the large files); the image's blocks that filefrag reports shared,
+# and `cp --reflink=always` of the same files for comparison. The image is then read back with bsdtar
+# and compared with the sources.
 #
 # Needs root (loop devices), mkfs.xfs, mkfs.btrfs, filefrag, strace and bsdtar.
 #
@@ -43,19 +45,32 @@ make_place() {
     esac
 }
 
-printf '%-7s %9s %8s %9s %9s %14s %9s\n' "fs" "quarrend" "-1 s" "s per GB" "fsync s" "shared blocks" "cp reflink"
+printf '%-7s %9s %8s %8s %9s %9s %14s %9s\n' "fs" "quarrend" "-1 s" "1 file" "s per GB" "fsync s" "shared blocks" \
+    "cp reflink"
 echo "load before: $(cut -d' ' -f1-3 /proc/loadavg)" >&2
 for kind in xfs btrfs ext4 tmpfs; do
     make_place "$kind"
-    mkdir -p "$place/tree" "$place/config/quarrend/dosdevices"
+    mkdir -p "$place/tree" "$place/one" "$place/config/quarrend/dosdevices"
+    echo "one small file" >"$place/one/small.txt"
     ln -s "$place/out.iso" "$place/config/quarrend/dosdevices/x:"
     for ((i = 1; i <= files; i++)); do head -c $((each << 20)) /dev/urandom >"$place/tree/large$i.bin"; done
     sync
     sleep 1
+    one_start=$(date +%s.%N)
+    XDG_CONFIG_HOME=$place/config "$quarrend" -nologo -r:x "$place/one" >/dev/null
+    one_end=$(date +%s.%N)
+    rm -f "$place/out.iso"
+    sync
+    sleep 1
     start=$(date +%s.%N)
+    XDG_CONFIG_HOME=$place/config "$quarrend" -nologo -r:x "$place/tree" >/dev/null
+    end=$(date +%s.%N)
+    # The final fsync, from a second run of the same files, traced.
+    mv "$place/out.iso" "$place/first.iso"
     XDG_CONFIG_HOME=$place/config strace -f --seccomp-bpf -T -e trace=fsync -o "$work/strace.txt" \
         "$quarrend" -nologo -r:x "$place/tree" >/dev/null
-    end=$(date +%s.%N)
+    rm -f "$place/out.iso"
+    mv "$place/first.iso" "$place/out.iso"
     fsync_seconds=$(awk -F'<' '/fsync\(/ && !/resumed/ { gsub(/>/, "", $2); if ($2 + 0 > max) max = $2 + 0 } END { printf "%.3f", max }' "$work/strace.txt")
     shared=$({ filefrag -v "$place/out.iso" 2>/dev/null || true; } | awk -F: '/shared/ && $1 ~ /^ *[0-9]+$/ { total += $4 } END { print total + 0 }')
     cp_start=$(date +%s.%N)
@@ -65,9 +80,11 @@ for kind in xfs btrfs ext4 tmpfs; do
     bsdtar -xf "$place/out.iso" -C "$work/read"
     for ((i = 1; i <= files; i++)); do cmp -s "$place/tree/large$i.bin" "$work/read/tree/large$i.bin" || { echo "large$i.bin differs on $kind" >&2; exit 1; }; done
     rm -rf "$work/read"
-    awk -v k="$kind" -v a="$start" -v b="$end" -v p="$service_pause" -v gb="$(awk -v n="$files" -v e="$each" 'BEGIN { print n * e / 1024 }')" \
+    awk -v k="$kind" -v a="$start" -v b="$end" -v oa="$one_start" -v ob="$one_end" -v p="$service_pause" \
+        -v gb="$(awk -v n="$files" -v e="$each" 'BEGIN { print n * e / 1024 }')" \
         -v f="$fsync_seconds" -v s="$shared" -v r="$reflink" 'BEGIN {
-        net = b - a - p; printf "%-7s %9.2f %8.2f %9.2f %9s %14s %9s\n", k, b - a, net, net / gb, f, s, r }'
+        net = b - a - p; one = ob - oa - p
+        printf "%-7s %9.2f %8.2f %8.2f %9.2f %9s %14s %9s\n", k, b - a, net, one, (net - one) / gb, f, s, r }'
     case $kind in xfs | btrfs) umount "$place" && rm -f "$work/$kind.img" ;; *) rm -rf "$place" ;; esac
 done
 echo "load after: $(cut -d' ' -f1-3 /proc/loadavg)" >&2
