@@ -169,6 +169,15 @@ WriteProgress NeverCancel() {
     return [](int64_t, int64_t) { return false; };
 }
 
+// Never cancels; keeps the last count of blocks done, and whether the counts only ever grew.
+WriteProgress WatchProgress(int64_t* lastDone, bool* ordered) {
+    return [lastDone, ordered](int64_t done, int64_t) {
+        *ordered = *ordered && done >= *lastDone;
+        *lastDone = done;
+        return false;
+    };
+}
+
 // Folders on two different file systems where this machine has them, so that both the in-kernel
 // copy within one file system and the copy between two are taken.
 std::vector<std::string> SourceFolders(const std::string& local) {
@@ -212,11 +221,7 @@ TEST(FileRunWriting, PutsEachRunsBytesAtItsPlaceAcrossChunksAndFileSystems) {
         unlink(image.c_str());
         int64_t lastDone = -1;
         bool ordered = true;
-        HRESULT hr = MakeImageRecorder(image)->Write(source, [&](int64_t done, int64_t) {
-            ordered = ordered && done >= lastDone;
-            lastDone = done;
-            return false;
-        });
+        HRESULT hr = MakeImageRecorder(image)->Write(source, WatchProgress(&lastDone, &ordered));
         ASSERT_EQ(S_OK, hr) << folder;
         EXPECT_EQ(4, source.taken) << folder;
         EXPECT_TRUE(ordered) << folder;
@@ -351,11 +356,7 @@ TEST(FileRunWriting, ATailIsCopiedInWithoutBeingReadOrReadWhenNotVouchedFor) {
         unlink(image.c_str());
         int64_t lastDone = -1;
         bool ordered = true;
-        HRESULT hr = MakeImageRecorder(image)->Write(source, [&](int64_t done, int64_t) {
-            ordered = ordered && done >= lastDone;
-            lastDone = done;
-            return false;
-        });
+        HRESULT hr = MakeImageRecorder(image)->Write(source, WatchProgress(&lastDone, &ordered));
         ASSERT_EQ(S_OK, hr) << vouched;
         // Asked until it is taken or the tail is reached.
         EXPECT_TRUE(vouched ? source.asked == 1 : source.asked >= 1) << source.asked;
