@@ -35,7 +35,8 @@ void PlannedTail::Note(const uint8_t* record) {
 }
 
 bool PlannedTail::Confirmed(uint64_t imageBlocks) const {
-    if (files_.empty() || !anchored_ || mismatched_ || imageBlocks != endBlock_ || recorded_.size() != files_.size()) return false;
+    if (files_.empty() || !anchored_ || mismatched_ || imageBlocks != endBlock_ || recorded_.size() != files_.size())
+        return false;
     for (const TailFile& file : files_) {
         auto at = recorded_.find(file.block);
         if (at == recorded_.end() || at->second != file.span.size) return false;
