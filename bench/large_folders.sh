@@ -7,8 +7,9 @@
 #     disk, where the peers are followed by `sync -d` of their image (quarrend makes its image durable
 #     itself) and the limit is `dd conv=fdatasync` of as many bytes as quarrend's image; after each,
 #     the same write with -verify, and what the verification added to it; `tar cf` of the tree onto
-#     tmpfs; and the overlap: quarrend on disk over the larger of quarrend on tmpfs and dd (1.00 when
-#     the durable write runs entirely beside the generation).
+#     tmpfs; dd's time split into filling the page cache and its fdatasync; and the overlap:
+#     quarrend on disk over the larger of quarrend on tmpfs and dd (1.00 when the durable write runs
+#     entirely beside the generation).
 # Quarrend's times include its fixed 1 s of service pauses; a second column takes them out, and the
 # last column divides that by genisoimage's time. A peer run that passes PEER_LIMIT seconds is
 # stopped and shown as ">PEER_LIMIT". The load average is printed before and after: the figures mean
@@ -37,7 +38,16 @@ for place in "$mem" "$disk"; do
 done
 
 # Runs a command under /usr/bin/time; prints "seconds peak_kib", or ">limit -" when it ran too long.
+# Every run starts with nothing left to write back: the tree just made and what an earlier run
+# wrote or removed would otherwise reach the disk during this one (the kernel writes dirty pages
+# back after 30 s, in the middle of a later row) and charge it for another's writes.
 measure() {
+    sync
+    measure_dirty "$@"
+}
+
+# measure without the sync first: for a command that is to find the dirty pages it was left.
+measure_dirty() {
     local status=0
     /usr/bin/time -f "%e %M" -o "$mem/time.log" timeout "$limit" "$@" >/dev/null 2>"$mem/stderr.txt" || status=$?
     if [ "$status" -eq 124 ]; then echo ">$limit -"; return; fi
@@ -136,6 +146,10 @@ if [ -n "${NO_RUNS:-}" ]; then
     row "635 MB tree, image on tmpfs, without runs" "$q" "$g" "$x"
 fi
 
+# One write onto the disk first, not timed: a virtual disk whose host backs it sparsely makes the first
+# write to space never written before pay for the host's allocation (here the first run into a fresh
+# folder took 1.76 s and the next ones 0.81-1.05 s); the runs measured write where images have been.
+run_quarrend "$disk" 20004 "$tree" >/dev/null
 q=$(run_quarrend "$disk" 20004 "$tree")
 q_disk=$(without_pause "${q% *}")
 bytes=$(stat -c %s "$disk/out.iso")
@@ -151,6 +165,13 @@ if [ -n "${NO_RUNS:-}" ]; then
 fi
 d=$(measure dd if=/dev/zero of="$disk/limit.img" bs=1M count=$((bytes >> 20)) conv=fdatasync status=none)
 echo "limit on disk: dd conv=fdatasync of $((bytes >> 20)) MiB: ${d% *} s"
+rm -f "$disk/limit.img"
+# The same bytes again in two steps: filling the page cache, then storing them. The first moves with
+# how fast this machine hands out fresh memory, the second with the disk; a phase where dd is slow
+# is often a phase of slow memory, not of a slow disk.
+f=$(measure dd if=/dev/zero of="$disk/limit.img" bs=1M count=$((bytes >> 20)) status=none)
+s=$(measure_dirty sync -d "$disk/limit.img")
+echo "  the same apart: filling the page cache ${f% *} s, fdatasync ${s% *} s"
 # How far the durable write runs beside the generation: 1.00 when it costs no more than the slower
 # of the two alone.
 awk -v disk="$q_disk" -v mem="$q_mem" -v dd="${d% *}" 'BEGIN { limit = mem > dd ? mem : dd
