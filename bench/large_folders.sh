@@ -46,7 +46,7 @@ measure() {
     measure_dirty "$@"
 }
 
-# measure without the sync first: for a command that is to find the dirty pages it was left.
+# As measure, without the sync first: for a command whose work is the dirty pages left before it.
 measure_dirty() {
     local status=0
     /usr/bin/time -f "%e %M" -o "$mem/time.log" timeout "$limit" "$@" >/dev/null 2>"$mem/stderr.txt" || status=$?
@@ -169,9 +169,9 @@ rm -f "$disk/limit.img"
 # The same bytes again in two steps: filling the page cache, then storing them. The first moves with
 # how fast this machine hands out fresh memory, the second with the disk; a phase where dd is slow
 # is often a phase of slow memory, not of a slow disk.
-f=$(measure dd if=/dev/zero of="$disk/limit.img" bs=1M count=$((bytes >> 20)) status=none)
-s=$(measure_dirty sync -d "$disk/limit.img")
-echo "  the same apart: filling the page cache ${f% *} s, fdatasync ${s% *} s"
+fill=$(measure dd if=/dev/zero of="$disk/limit.img" bs=1M count=$((bytes >> 20)) status=none)
+flush=$(measure_dirty sync -d "$disk/limit.img")
+echo "  the same apart: filling the page cache ${fill% *} s, fdatasync ${flush% *} s"
 # How far the durable write runs beside the generation: 1.00 when it costs no more than the slower
 # of the two alone.
 awk -v disk="$q_disk" -v mem="$q_mem" -v dd="${d% *}" 'BEGIN { limit = mem > dd ? mem : dd
