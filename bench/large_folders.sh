@@ -163,15 +163,16 @@ if [ -n "${NO_RUNS:-}" ]; then
     q=$(quarrend=$NO_RUNS run_quarrend "$disk" 20004 "$tree")
     row "635 MB tree, image on disk, without runs" "$q" "$g" "$x"
 fi
-d=$(measure dd if=/dev/zero of="$disk/limit.img" bs=1M count=$((bytes >> 20)) conv=fdatasync status=none)
-echo "limit on disk: dd conv=fdatasync of $((bytes >> 20)) MiB: ${d% *} s"
-rm -f "$disk/limit.img"
-# The same bytes again in two steps: filling the page cache, then storing them. The first moves with
-# how fast this machine hands out fresh memory, the second with the disk; a phase where dd is slow
-# is often a phase of slow memory, not of a slow disk.
+# dd in two steps first: filling the page cache, then storing it. The first moves with how fast this
+# machine hands out fresh memory, the second with the disk; a phase where dd is slow is often a
+# phase of slow memory, not of a slow disk. They also make the space the timed dd then writes space
+# written before, as quarrend's untimed run did for its own.
 fill=$(measure dd if=/dev/zero of="$disk/limit.img" bs=1M count=$((bytes >> 20)) status=none)
 flush=$(measure_dirty sync -d "$disk/limit.img")
-echo "  the same apart: filling the page cache ${fill% *} s, fdatasync ${flush% *} s"
+rm -f "$disk/limit.img"
+d=$(measure dd if=/dev/zero of="$disk/limit.img" bs=1M count=$((bytes >> 20)) conv=fdatasync status=none)
+echo "limit on disk: dd conv=fdatasync of $((bytes >> 20)) MiB: ${d% *} s"
+echo "  the same apart, just before: filling the page cache ${fill% *} s, fdatasync ${flush% *} s"
 # How far the durable write runs beside the generation: 1.00 when it costs no more than the slower
 # of the two alone.
 awk -v disk="$q_disk" -v mem="$q_mem" -v dd="${d% *}" 'BEGIN { limit = mem > dd ? mem : dd
