@@ -7,6 +7,7 @@
 
 #include "platform/imapi/iso/source_file_stream.h"
 #include "platform/imapi/iso/written_files.h"
+#include "platform/imapi/iso/iso_library.h"
 
 namespace {
 
@@ -128,6 +129,7 @@ PlannedTail PlaceLargeFilesLast(IsoImage* image, IsoWriteOpts* options, bool ali
 }
 
 void RemoveAlignmentFillers(IsoImage* image) {
+    auto iterating = HoldIsoDirIterators();
     IsoDirIter* iterator = nullptr;
     if (iso_dir_get_children(iso_image_get_root(image), &iterator) < 0) return;
     const std::string prefix = kFillerPrefix;

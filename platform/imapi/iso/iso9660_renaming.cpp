@@ -6,6 +6,7 @@
 
 #include "platform/diagnostics.h"
 #include "platform/imapi/iso/iso9660_twins.h"
+#include "platform/imapi/iso/iso_library.h"
 
 namespace {
 
@@ -32,6 +33,7 @@ struct Child {
 void PlanFolder(IsoDir* folder, const std::string& ownPath, const std::string& isoPath, IsoWriteOpts* options,
                 Iso9660Renaming* renaming) {
     std::vector<Child> children;
+    auto iterating = HoldIsoDirIterators();
     IsoDirIter* iterator = nullptr;
     if (iso_dir_get_children(folder, &iterator) < 0) return;
     IsoNode* node = nullptr;

@@ -67,3 +67,8 @@ std::string IsoErrorText(int error) {
     const char* text = iso_error_to_msg(error);
     return text ? text : "unknown libisofs error";
 }
+
+std::unique_lock<std::recursive_mutex> HoldIsoDirIterators() {
+    static std::recursive_mutex iterators;
+    return std::unique_lock<std::recursive_mutex>(iterators);
+}

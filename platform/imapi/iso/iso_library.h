@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -33,3 +34,9 @@ void ReportIsoMessagesAfterCancel();
 
 // libisofs's own words for one of its error codes.
 std::string IsoErrorText(int error);
+
+// libisofs keeps every open directory iterator of the process in one list of its own, without a
+// lock, so that removing a node through one iterator can mend the others; two threads iterating
+// folders at once, even of two different images, corrupt that list. Every iteration holds this
+// from iso_dir_get_children to iso_dir_iter_free (recursive: iterations nest).
+std::unique_lock<std::recursive_mutex> HoldIsoDirIterators();

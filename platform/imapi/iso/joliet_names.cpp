@@ -7,6 +7,7 @@
 #include "platform/imapi/iso/joliet_numbering.h"
 #include "platform/imapi/iso/joliet_rules.h"
 #include "platform/imapi/wide_text.h"
+#include "platform/imapi/iso/iso_library.h"
 
 namespace {
 
@@ -21,6 +22,7 @@ struct Child {
 
 std::vector<Child> ChildrenOf(IsoDir* folder) {
     std::vector<Child> children;
+    auto iterating = HoldIsoDirIterators();
     IsoDirIter* iterator = nullptr;
     if (iso_dir_get_children(folder, &iterator) < 0) return children;
     IsoNode* node = nullptr;
@@ -61,6 +63,7 @@ IsoNode* CopyNode(IsoDir* folder, IsoNode* original, const std::string& name) {
         IsoDir* dir = nullptr;
         if (iso_tree_add_new_dir(folder, name.c_str(), &dir) < 0) return nullptr;
         copy = reinterpret_cast<IsoNode*>(dir);
+        auto iterating = HoldIsoDirIterators();
         IsoDirIter* iterator = nullptr;
         if (iso_dir_get_children(reinterpret_cast<IsoDir*>(original), &iterator) >= 0) {
             IsoNode* child = nullptr;

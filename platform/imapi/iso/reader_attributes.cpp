@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include "platform/imapi/iso/source_file_stream.h"
+#include "platform/imapi/iso/iso_library.h"
 
 namespace {
 
@@ -19,6 +20,7 @@ void SetOwnerAndPermissions(IsoNode* node, mode_t permissions) {
 
 void SetReaderAttributes(IsoDir* root) {
     SetOwnerAndPermissions(reinterpret_cast<IsoNode*>(root), kReadableAndSearchable);
+    auto iterating = HoldIsoDirIterators();
     IsoDirIter* iterator = nullptr;
     if (iso_dir_get_children(root, &iterator) < 0) return;
     IsoNode* node = nullptr;

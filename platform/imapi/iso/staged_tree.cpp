@@ -180,6 +180,7 @@ struct TreeSize {
 void MeasureNode(IsoNode* node, TreeSize* size);
 
 void MeasureFolder(IsoDir* folder, TreeSize* size) {
+    auto iterating = HoldIsoDirIterators();
     IsoDirIter* iterator = nullptr;
     if (iso_dir_get_children(folder, &iterator) < 0) return;
     IsoNode* node = nullptr;

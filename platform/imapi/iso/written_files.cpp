@@ -1,10 +1,12 @@
 #include "platform/imapi/iso/written_files.h"
+#include "platform/imapi/iso/iso_library.h"
 
 namespace {
 
 constexpr int kHiddenEverywhere = LIBISO_HIDE_ON_RR | LIBISO_HIDE_ON_JOLIET;
 
 void Visit(IsoDir* folder, int folderHidden, const std::function<void(IsoFile*, bool)>& visit) {
+    auto iterating = HoldIsoDirIterators();
     IsoDirIter* iterator = nullptr;
     if (iso_dir_get_children(folder, &iterator) < 0) return;
     IsoNode* node = nullptr;

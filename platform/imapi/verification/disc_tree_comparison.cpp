@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/imapi/iso/joliet_names.h"
+#include "platform/imapi/iso/iso_library.h"
 
 namespace {
 
@@ -29,6 +30,7 @@ std::vector<Expected> ExpectedChildren(IsoDir* folder, DiscTree tree) {
         for (JolietChild& child : JolietChildren(folder)) expected.push_back({child.node, std::move(child.name)});
         return expected;
     }
+    auto iterating = HoldIsoDirIterators();
     IsoDirIter* iterator = nullptr;
     if (iso_dir_get_children(folder, &iterator) < 0) return expected;
     IsoNode* node = nullptr;
@@ -43,6 +45,7 @@ std::vector<Expected> ExpectedChildren(IsoDir* folder, DiscTree tree) {
 
 std::map<std::string, IsoNode*> DiscChildren(IsoDir* folder) {
     std::map<std::string, IsoNode*> children;
+    auto iterating = HoldIsoDirIterators();
     IsoDirIter* iterator = nullptr;
     if (iso_dir_get_children(folder, &iterator) < 0) return children;
     IsoNode* node = nullptr;
