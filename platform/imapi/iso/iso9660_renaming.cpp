@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/diagnostics.h"
@@ -10,27 +11,51 @@
 
 namespace {
 
-// The identifier libisofs writes for a node with `options`; "" when it cannot say.
-std::string IdentifierOf(IsoNode* node, IsoWriteOpts* options) {
-    const char* name = iso_node_get_name(node);
-    if (!name) return "";
-    char* converted = nullptr;
-    size_t length = 0;
-    const int flag = 3 | (iso_node_get_type(node) == LIBISO_DIR ? 256 : 0) | 512;
-    if (iso_conv_name_chars(options, const_cast<char*>(name), strlen(name), &converted, &length, flag) < 0 ||
-        !converted)
-        return "";
-    std::string identifier(converted, length);
-    free(converted);
-    return identifier;
-}
+// The identifiers libisofs writes for names with one set of options. Asking libisofs costs a
+// conversion of its own for every name (a character set conversion opened and closed each time),
+// while trees repeat names from folder to folder (file0.dat, index.html, .git): each name is asked
+// once per kind, file or folder.
+class Identifiers {
+public:
+    explicit Identifiers(IsoWriteOpts* options) : options_(options) {}
+
+    // The identifier libisofs writes for `node`; "" when it cannot say.
+    const std::string& Of(IsoNode* node) {
+        static const std::string kUnknown;
+        const char* name = iso_node_get_name(node);
+        if (!name) return kUnknown;
+        const bool folder = iso_node_get_type(node) == LIBISO_DIR;
+        key_.assign(name);
+        key_.push_back(folder ? '/' : '\0');  // no name holds either
+        auto found = known_.find(key_);
+        if (found == known_.end()) found = known_.emplace(key_, Convert(name, folder)).first;
+        return found->second;
+    }
+
+private:
+    std::string Convert(const char* name, bool folder) const {
+        char* converted = nullptr;
+        size_t length = 0;
+        const int flag = 3 | (folder ? 256 : 0) | 512;
+        if (iso_conv_name_chars(options_, const_cast<char*>(name), strlen(name), &converted, &length, flag) < 0 ||
+            !converted)
+            return "";
+        std::string identifier(converted, length);
+        free(converted);
+        return identifier;
+    }
+
+    IsoWriteOpts* options_;
+    std::unordered_map<std::string, std::string> known_;
+    std::string key_;
+};
 
 struct Child {
     IsoNode* node;
     Iso9660Entry entry;
 };
 
-void PlanFolder(IsoDir* folder, const std::string& ownPath, const std::string& isoPath, IsoWriteOpts* options,
+void PlanFolder(IsoDir* folder, const std::string& ownPath, const std::string& isoPath, Identifiers& identifiers,
                 Iso9660Renaming* renaming) {
     std::vector<Child> children;
     auto iterating = HoldIsoDirIterators();
@@ -39,7 +64,7 @@ void PlanFolder(IsoDir* folder, const std::string& ownPath, const std::string& i
     IsoNode* node = nullptr;
     while (iso_dir_iter_next(iterator, &node) == 1) {
         if (iso_node_get_hidden(node) & LIBISO_HIDE_ON_RR) continue;  // not in this tree
-        children.push_back({node, {IdentifierOf(node, options), iso_node_get_type(node) == LIBISO_DIR}});
+        children.push_back({node, {identifiers.Of(node), iso_node_get_type(node) == LIBISO_DIR}});
     }
     iso_dir_iter_free(iterator);
     std::vector<Iso9660Entry> entries;
@@ -60,7 +85,7 @@ void PlanFolder(IsoDir* folder, const std::string& ownPath, const std::string& i
         }
         if (children[i].entry.folder && !children[i].entry.identifier.empty())
             PlanFolder(reinterpret_cast<IsoDir*>(children[i].node), ownPath + name + "/",
-                       isoPath + "/" + children[i].entry.identifier, options, renaming);
+                       isoPath + "/" + children[i].entry.identifier, identifiers, renaming);
     }
 }
 
@@ -69,7 +94,8 @@ void PlanFolder(IsoDir* folder, const std::string& ownPath, const std::string& i
 void Iso9660Renaming::Plan(IsoImage* image, IsoWriteOpts* options) {
     renames_.clear();
     walk_ = Iso9660TreeWalk();
-    PlanFolder(iso_image_get_root(image), "/", "", options, this);
+    Identifiers identifiers(options);
+    PlanFolder(iso_image_get_root(image), "/", "", identifiers, this);
 }
 
 void Iso9660Renaming::Patch(uint64_t offset, uint8_t* buffer, size_t count) {
