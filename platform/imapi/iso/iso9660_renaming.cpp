@@ -14,7 +14,8 @@ namespace {
 // The identifiers libisofs writes for names with one set of options. Asking libisofs costs a
 // conversion of its own for every name (a character set conversion opened and closed each time),
 // while trees repeat names from folder to folder (file0.dat, index.html, .git): each name is asked
-// once per kind, file or folder.
+// once per kind, file or folder. What is kept is bounded, so that a tree of a hundred thousand
+// different names keeps no copy of them all: it starts over once full.
 class Identifiers {
 public:
     explicit Identifiers(IsoWriteOpts* options) : options_(options) {}
@@ -28,7 +29,10 @@ public:
         key_.assign(name);
         key_.push_back(folder ? '/' : '\0');  // no name holds either
         auto found = known_.find(key_);
-        if (found == known_.end()) found = known_.emplace(key_, Convert(name, folder)).first;
+        if (found == known_.end()) {
+            if (known_.size() >= kMostKept) known_.clear();
+            found = known_.emplace(key_, Convert(name, folder)).first;
+        }
         return found->second;
     }
 
@@ -45,6 +49,7 @@ private:
         return identifier;
     }
 
+    static constexpr size_t kMostKept = 4096;
     IsoWriteOpts* options_;
     std::unordered_map<std::string, std::string> known_;
     std::string key_;
