@@ -131,6 +131,10 @@ echo "tree: $(du -sh "$tree" | cut -f1), $(find "$tree" -type f | wc -l) files"
 find "$tree" -type f -exec cat {} + >/dev/null
 sleep 2
 
+# One image onto tmpfs first, not timed: the first run after the tree was made took 1.4-1.6 s where
+# the next ones took 0.55-0.66 s (genisoimage beside it 2.4-2.75 s against 1.1-1.2 s), a phase of
+# this machine's memory; a slow tmpfs row would also flatter the overlap figure below.
+run_quarrend "$mem" 20004 "$tree" >/dev/null
 q=$(run_quarrend "$mem" 20004 "$tree")
 g=$(measure genisoimage -quiet -J -joliet-long -r -o "$mem/peer.iso" "$tree")
 x=$(measure xorriso -as mkisofs -quiet -J -joliet-long -r -o "$mem/peer.iso" "$tree")
