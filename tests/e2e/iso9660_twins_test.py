@@ -20,17 +20,21 @@ FILES = {
     "readm1": b"takes READM1\n",  # so the file README becomes READM2
     "sub/DATA": b"the file DATA\n", "sub/Data/x.txt": b"in the folder Data\n",
     "A": b"a one-letter file\n", "a/b.txt": b"in the folder a\n",
+    # A file of the same name as the folder /Readme, beside a folder twin of its own: its identifier
+    # is a file's, not the folder's met first.
+    "sub/Readme": b"the file sub/Readme\n", "sub/readme/z.txt": b"in the folder sub/readme\n",
 }
 # Plain ISO 9660 path of each file.
 PLAIN = {
     "README": "/T/READM2.;1", "Readme/in.txt": "/T/README/IN.TXT;1", "readm1": "/T/READM1.;1",
     "sub/DATA": "/T/SUB/DAT1.;1", "sub/Data/x.txt": "/T/SUB/DATA/X.TXT;1", "A": "/T/1.;1",
-    "a/b.txt": "/T/A/B.TXT;1",
+    "a/b.txt": "/T/A/B.TXT;1", "sub/Readme": "/T/SUB/READM1.;1", "sub/readme/z.txt": "/T/SUB/README/Z.TXT;1",
 }
 TOLD = ["/t/README: stored in the plain ISO 9660 tree as /T/READM2.;1; readers of that tree alone would not "
         "tell it from the folder /T/README (Joliet and Rock Ridge keep its name)",
         "/t/sub/DATA: stored in the plain ISO 9660 tree as /T/SUB/DAT1.;1;",
-        "/t/A: stored in the plain ISO 9660 tree as /T/1.;1;"]
+        "/t/A: stored in the plain ISO 9660 tree as /T/1.;1;",
+        "/t/sub/Readme: stored in the plain ISO 9660 tree as /T/SUB/READM1.;1;"]
 
 
 def as_linux_shows(identifier):
