@@ -72,3 +72,13 @@ std::unique_lock<std::recursive_mutex> HoldIsoDirIterators() {
     static std::recursive_mutex iterators;
     return std::unique_lock<std::recursive_mutex>(iterators);
 }
+
+int TakeIsoNode(IsoNode* node) {
+    auto iterating = HoldIsoDirIterators();
+    return iso_node_take(node);
+}
+
+int RemoveIsoNode(IsoNode* node) {
+    auto iterating = HoldIsoDirIterators();
+    return iso_node_remove(node);
+}

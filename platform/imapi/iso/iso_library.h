@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/imapi/iso/libisofs_api.h"
+
 // Initialises libisofs once: UTF-8 names whatever the locale says, messages queued for us rather
 // than printed, and an unreadable or changed source aborting a write instead of becoming zeros.
 void EnsureIsoLibrary();
@@ -36,7 +38,13 @@ void ReportIsoMessagesAfterCancel();
 std::string IsoErrorText(int error);
 
 // libisofs keeps every open directory iterator of the process in one list of its own, without a
-// lock, so that removing a node through one iterator can mend the others; two threads iterating
-// folders at once, even of two different images, corrupt that list. Every iteration holds this
-// from iso_dir_get_children to iso_dir_iter_free (recursive: iterations nest).
+// lock, so that taking a node out of its folder can mend the iterators over it; two threads
+// iterating folders or taking nodes out at once, even of two different images, corrupt that list.
+// Every iteration holds this from iso_dir_get_children to iso_dir_iter_free (recursive: iterations
+// nest), and nodes leave their folders only through the two calls below, or under it where a
+// libisofs call takes one out itself (the boot catalog's).
 std::unique_lock<std::recursive_mutex> HoldIsoDirIterators();
+
+// iso_node_take and iso_node_remove (which also frees the node) under that lock.
+int TakeIsoNode(IsoNode* node);
+int RemoveIsoNode(IsoNode* node);

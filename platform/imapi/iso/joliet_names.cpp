@@ -150,7 +150,7 @@ void NameJolietTree(IsoImage* image, std::vector<JolietCopy>* copies) {
 void RemoveJolietCopies(std::vector<JolietCopy>* copies) {
     for (auto pair = copies->rbegin(); pair != copies->rend(); ++pair) {
         iso_node_set_hidden(pair->original, iso_node_get_hidden(pair->original) & ~LIBISO_HIDE_ON_JOLIET);
-        iso_node_remove(pair->copy);
+        RemoveIsoNode(pair->copy);
     }
     copies->clear();
 }

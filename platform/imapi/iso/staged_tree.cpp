@@ -48,7 +48,7 @@ HRESULT ReportIsoFailure(const std::string& shownAs, int result) {
 // A later element replaces an earlier one of the same name in the same folder.
 void RemoveExisting(IsoDir* folder, const std::string& name) {
     IsoNode* old = nullptr;
-    if (iso_dir_get_node(folder, name.c_str(), &old) == 1 && old) iso_node_remove(old);
+    if (iso_dir_get_node(folder, name.c_str(), &old) == 1 && old) RemoveIsoNode(old);
 }
 
 // An empty stream has no bytes in the stash to cut out; it becomes an empty file of its own.
@@ -166,7 +166,7 @@ void RemovePending(IsoDir* root, size_t count) {
 IsoNode* TakePending(IsoDir* root, size_t index, const std::string& name) {
     IsoNode* node = nullptr;
     if (iso_dir_get_node(root, PendingName(index).c_str(), &node) != 1 || !node) return nullptr;
-    iso_node_take(node);
+    TakeIsoNode(node);
     iso_node_set_name(node, name.c_str());
     return node;
 }
@@ -260,7 +260,7 @@ IsoImage* StagedTree::Attach() {
 // only a recording adds there).
 void StagedTree::Detach() {
     if (!attached_) return;
-    for (IsoNode* kept : topLevel_.Nodes()) iso_node_take(kept);
+    for (IsoNode* kept : topLevel_.Nodes()) TakeIsoNode(kept);
     attached_ = false;
 }
 
