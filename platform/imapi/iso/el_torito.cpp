@@ -48,11 +48,8 @@ HRESULT AddBootImage(IsoImage* image, const DiscLayout& layout) {
                         LIBISO_HIDE_ON_RR | LIBISO_HIDE_ON_JOLIET | LIBISO_HIDE_BUT_WRITE);
     ElToritoBootImage* boot = nullptr;
     const enum eltorito_boot_media_type type = floppy ? ELTORITO_FLOPPY_EMUL : ELTORITO_NO_EMUL;
-    {
-        auto iterating = HoldIsoDirIterators();  // it may take an earlier catalog out of the tree
-        result = iso_image_set_boot_image(image, (std::string("/") + kBootImageName).c_str(), type,
-                                          (std::string("/") + kBootCatalogName).c_str(), &boot);
-    }
+    result = SetIsoBootImage(image, (std::string("/") + kBootImageName).c_str(), type,
+                             (std::string("/") + kBootCatalogName).c_str(), &boot);
     if (result < 0) return FailWith(result);
     el_torito_set_boot_platform_id(boot, layout.bootPlatform);
     // A no-emulation loader is loaded 4 sectors of 512 bytes at a time, as boot loaders expect.
@@ -62,10 +59,7 @@ HRESULT AddBootImage(IsoImage* image, const DiscLayout& layout) {
 }
 
 void RemoveBootImage(IsoImage* image) {
-    {
-        auto iterating = HoldIsoDirIterators();  // it takes the catalog out of the tree
-        iso_image_remove_boot_image(image);
-    }
+    RemoveIsoBootImage(image);
     IsoNode* node = nullptr;
     if (iso_dir_get_node(iso_image_get_root(image), kBootImageName, &node) == 1) RemoveIsoNode(node);
 }

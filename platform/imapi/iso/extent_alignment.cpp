@@ -129,12 +129,10 @@ PlannedTail PlaceLargeFilesLast(IsoImage* image, IsoWriteOpts* options, bool ali
 }
 
 void RemoveAlignmentFillers(IsoImage* image) {
-    auto iterating = HoldIsoDirIterators();
-    IsoDirIter* iterator = nullptr;
-    if (iso_dir_get_children(iso_image_get_root(image), &iterator) < 0) return;
     const std::string prefix = kFillerPrefix;
-    IsoNode* node = nullptr;
-    while (iso_dir_iter_next(iterator, &node) == 1)
-        if (std::string(iso_node_get_name(node)).compare(0, prefix.size(), prefix) == 0) iso_dir_iter_remove(iterator);
-    iso_dir_iter_free(iterator);
+    std::vector<IsoNode*> fillers;
+    ForEachIsoChild(iso_image_get_root(image), [&](IsoNode* node) {
+        if (std::string(iso_node_get_name(node)).compare(0, prefix.size(), prefix) == 0) fillers.push_back(node);
+    });
+    for (IsoNode* filler : fillers) RemoveIsoNode(filler);
 }

@@ -63,15 +63,10 @@ struct Child {
 void PlanFolder(IsoDir* folder, const std::string& ownPath, const std::string& isoPath, Identifiers& identifiers,
                 Iso9660Renaming* renaming) {
     std::vector<Child> children;
-    auto iterating = HoldIsoDirIterators();
-    IsoDirIter* iterator = nullptr;
-    if (iso_dir_get_children(folder, &iterator) < 0) return;
-    IsoNode* node = nullptr;
-    while (iso_dir_iter_next(iterator, &node) == 1) {
-        if (iso_node_get_hidden(node) & LIBISO_HIDE_ON_RR) continue;  // not in this tree
+    ForEachIsoChild(folder, [&](IsoNode* node) {
+        if (iso_node_get_hidden(node) & LIBISO_HIDE_ON_RR) return;  // not in this tree
         children.push_back({node, {identifiers.Of(node), iso_node_get_type(node) == LIBISO_DIR}});
-    }
-    iso_dir_iter_free(iterator);
+    });
     std::vector<Iso9660Entry> entries;
     for (const Child& child : children) entries.push_back(child.entry);
     const std::vector<std::string> renamed = RenameIso9660Twins(entries);

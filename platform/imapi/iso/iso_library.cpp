@@ -68,9 +68,23 @@ std::string IsoErrorText(int error) {
     return text ? text : "unknown libisofs error";
 }
 
+namespace {
+
+// Recursive: iterations nest, and a visit may take a node out.
 std::unique_lock<std::recursive_mutex> HoldIsoDirIterators() {
     static std::recursive_mutex iterators;
     return std::unique_lock<std::recursive_mutex>(iterators);
+}
+
+}  // namespace
+
+void ForEachIsoChild(IsoDir* folder, const std::function<void(IsoNode*)>& visit) {
+    auto iterating = HoldIsoDirIterators();
+    IsoDirIter* iterator = nullptr;
+    if (iso_dir_get_children(folder, &iterator) < 0) return;
+    IsoNode* node = nullptr;
+    while (iso_dir_iter_next(iterator, &node) == 1) visit(node);
+    iso_dir_iter_free(iterator);
 }
 
 int TakeIsoNode(IsoNode* node) {
@@ -81,4 +95,15 @@ int TakeIsoNode(IsoNode* node) {
 int RemoveIsoNode(IsoNode* node) {
     auto iterating = HoldIsoDirIterators();
     return iso_node_remove(node);
+}
+
+int SetIsoBootImage(IsoImage* image, const char* imagePath, enum eltorito_boot_media_type type,
+                    const char* catalogPath, ElToritoBootImage** boot) {
+    auto iterating = HoldIsoDirIterators();
+    return iso_image_set_boot_image(image, imagePath, type, catalogPath, boot);
+}
+
+void RemoveIsoBootImage(IsoImage* image) {
+    auto iterating = HoldIsoDirIterators();
+    iso_image_remove_boot_image(image);
 }

@@ -2,7 +2,7 @@
 #pragma once
 
 #include <cstdint>
-#include <mutex>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -40,11 +40,19 @@ std::string IsoErrorText(int error);
 // libisofs keeps every open directory iterator of the process in one list of its own, without a
 // lock, so that taking a node out of its folder can mend the iterators over it; two threads
 // iterating folders or taking nodes out at once, even of two different images, corrupt that list.
-// Every iteration holds this from iso_dir_get_children to iso_dir_iter_free (recursive: iterations
-// nest), and nodes leave their folders only through the two calls below, or under it where a
-// libisofs call takes one out itself (the boot catalog's).
-std::unique_lock<std::recursive_mutex> HoldIsoDirIterators();
+// The calls below are the only ways this program iterates a folder or takes a node out of one, and
+// all of them hold one lock of the process for as long as libisofs may touch that list.
 
-// iso_node_take and iso_node_remove (which also frees the node) under that lock.
+// Calls `visit` for each child of `folder`, in libisofs's order (none when libisofs cannot list
+// it). Visits may iterate other folders and take nodes out, this one included.
+void ForEachIsoChild(IsoDir* folder, const std::function<void(IsoNode*)>& visit);
+
+// iso_node_take and iso_node_remove (which also frees the node).
 int TakeIsoNode(IsoNode* node);
 int RemoveIsoNode(IsoNode* node);
+
+// iso_image_set_boot_image and iso_image_remove_boot_image, which take an earlier boot catalog's
+// node out of the tree themselves.
+int SetIsoBootImage(IsoImage* image, const char* imagePath, enum eltorito_boot_media_type type,
+                    const char* catalogPath, ElToritoBootImage** boot);
+void RemoveIsoBootImage(IsoImage* image);

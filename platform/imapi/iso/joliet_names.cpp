@@ -22,16 +22,11 @@ struct Child {
 
 std::vector<Child> ChildrenOf(IsoDir* folder) {
     std::vector<Child> children;
-    auto iterating = HoldIsoDirIterators();
-    IsoDirIter* iterator = nullptr;
-    if (iso_dir_get_children(folder, &iterator) < 0) return children;
-    IsoNode* node = nullptr;
-    while (iso_dir_iter_next(iterator, &node) == 1) {
-        if (iso_node_get_hidden(node) & LIBISO_HIDE_ON_JOLIET) continue;
+    ForEachIsoChild(folder, [&children](IsoNode* node) {
+        if (iso_node_get_hidden(node) & LIBISO_HIDE_ON_JOLIET) return;
         const char* name = iso_node_get_name(node);
         children.push_back({node, name ? name : "", {}, iso_node_get_type(node) == LIBISO_DIR});
-    }
-    iso_dir_iter_free(iterator);
+    });
     return children;
 }
 
@@ -63,16 +58,10 @@ IsoNode* CopyNode(IsoDir* folder, IsoNode* original, const std::string& name) {
         IsoDir* dir = nullptr;
         if (iso_tree_add_new_dir(folder, name.c_str(), &dir) < 0) return nullptr;
         copy = reinterpret_cast<IsoNode*>(dir);
-        auto iterating = HoldIsoDirIterators();
-        IsoDirIter* iterator = nullptr;
-        if (iso_dir_get_children(reinterpret_cast<IsoDir*>(original), &iterator) >= 0) {
-            IsoNode* child = nullptr;
-            while (iso_dir_iter_next(iterator, &child) == 1) {
-                if (iso_node_get_hidden(child) & LIBISO_HIDE_ON_JOLIET) continue;
-                CopyNode(dir, child, iso_node_get_name(child));
-            }
-            iso_dir_iter_free(iterator);
-        }
+        ForEachIsoChild(reinterpret_cast<IsoDir*>(original), [dir](IsoNode* child) {
+            if (iso_node_get_hidden(child) & LIBISO_HIDE_ON_JOLIET) return;
+            CopyNode(dir, child, iso_node_get_name(child));
+        });
     } else {
         return nullptr;
     }

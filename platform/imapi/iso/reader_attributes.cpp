@@ -20,11 +20,7 @@ void SetOwnerAndPermissions(IsoNode* node, mode_t permissions) {
 
 void SetReaderAttributes(IsoDir* root) {
     SetOwnerAndPermissions(reinterpret_cast<IsoNode*>(root), kReadableAndSearchable);
-    auto iterating = HoldIsoDirIterators();
-    IsoDirIter* iterator = nullptr;
-    if (iso_dir_get_children(root, &iterator) < 0) return;
-    IsoNode* node = nullptr;
-    while (iso_dir_iter_next(iterator, &node) == 1) {
+    ForEachIsoChild(root, [](IsoNode* node) {
         if (iso_node_get_type(node) == LIBISO_DIR) {
             SetReaderAttributes(reinterpret_cast<IsoDir*>(node));
         } else {
@@ -33,6 +29,5 @@ void SetReaderAttributes(IsoDir* root) {
                                     : nullptr;
             SetOwnerAndPermissions(node, IsExecutableSourceFile(stream) ? kReadableAndSearchable : kReadable);
         }
-    }
-    iso_dir_iter_free(iterator);
+    });
 }

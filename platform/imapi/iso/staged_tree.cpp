@@ -180,12 +180,7 @@ struct TreeSize {
 void MeasureNode(IsoNode* node, TreeSize* size);
 
 void MeasureFolder(IsoDir* folder, TreeSize* size) {
-    auto iterating = HoldIsoDirIterators();
-    IsoDirIter* iterator = nullptr;
-    if (iso_dir_get_children(folder, &iterator) < 0) return;
-    IsoNode* node = nullptr;
-    while (iso_dir_iter_next(iterator, &node) == 1) MeasureNode(node, size);
-    iso_dir_iter_free(iterator);
+    ForEachIsoChild(folder, [size](IsoNode* node) { MeasureNode(node, size); });
 }
 
 void MeasureNode(IsoNode* node, TreeSize* size) {

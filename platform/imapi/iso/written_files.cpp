@@ -6,21 +6,16 @@ namespace {
 constexpr int kHiddenEverywhere = LIBISO_HIDE_ON_RR | LIBISO_HIDE_ON_JOLIET;
 
 void Visit(IsoDir* folder, int folderHidden, const std::function<void(IsoFile*, bool)>& visit) {
-    auto iterating = HoldIsoDirIterators();
-    IsoDirIter* iterator = nullptr;
-    if (iso_dir_get_children(folder, &iterator) < 0) return;
-    IsoNode* node = nullptr;
-    while (iso_dir_iter_next(iterator, &node) == 1) {
+    ForEachIsoChild(folder, [&](IsoNode* node) {
         const int own = iso_node_get_hidden(node);
         const int hidden = (folderHidden | own) & kHiddenEverywhere;
         if (iso_node_get_type(node) == LIBISO_DIR) {
             Visit(reinterpret_cast<IsoDir*>(node), hidden, visit);
-            continue;
+            return;
         }
-        if (iso_node_get_type(node) != LIBISO_FILE) continue;
+        if (iso_node_get_type(node) != LIBISO_FILE) return;
         visit(reinterpret_cast<IsoFile*>(node), hidden != kHiddenEverywhere || (own & LIBISO_HIDE_BUT_WRITE));
-    }
-    iso_dir_iter_free(iterator);
+    });
 }
 
 }  // namespace

@@ -30,30 +30,20 @@ std::vector<Expected> ExpectedChildren(IsoDir* folder, DiscTree tree) {
         for (JolietChild& child : JolietChildren(folder)) expected.push_back({child.node, std::move(child.name)});
         return expected;
     }
-    auto iterating = HoldIsoDirIterators();
-    IsoDirIter* iterator = nullptr;
-    if (iso_dir_get_children(folder, &iterator) < 0) return expected;
-    IsoNode* node = nullptr;
-    while (iso_dir_iter_next(iterator, &node) == 1) {
-        if (iso_node_get_hidden(node) & LIBISO_HIDE_ON_RR) continue;
+    ForEachIsoChild(folder, [&](IsoNode* node) {
+        if (iso_node_get_hidden(node) & LIBISO_HIDE_ON_RR) return;
         const char* name = iso_node_get_name(node);
         expected.push_back({node, name ? name : ""});
-    }
-    iso_dir_iter_free(iterator);
+    });
     return expected;
 }
 
 std::map<std::string, IsoNode*> DiscChildren(IsoDir* folder) {
     std::map<std::string, IsoNode*> children;
-    auto iterating = HoldIsoDirIterators();
-    IsoDirIter* iterator = nullptr;
-    if (iso_dir_get_children(folder, &iterator) < 0) return children;
-    IsoNode* node = nullptr;
-    while (iso_dir_iter_next(iterator, &node) == 1) {
+    ForEachIsoChild(folder, [&](IsoNode* node) {
         const char* name = iso_node_get_name(node);
         children.emplace(name ? name : "", node);
-    }
-    iso_dir_iter_free(iterator);
+    });
     return children;
 }
 
