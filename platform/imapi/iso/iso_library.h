@@ -44,7 +44,7 @@ std::string IsoErrorText(int error);
 // all of them hold one lock of the process for as long as libisofs may touch that list.
 
 // Calls `visit` for each child of `folder`, in libisofs's order (none when libisofs cannot list
-// it). Visits may iterate other folders and take nodes out, this one included.
+// it). Visits may iterate other folders and take nodes out of them.
 void ForEachIsoChild(IsoDir* folder, const std::function<void(IsoNode*)>& visit);
 
 // iso_node_take and iso_node_remove (which also frees the node).
