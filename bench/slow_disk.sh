@@ -15,10 +15,11 @@ limits=/sys/fs/cgroup/blkio/blkio.throttle.write_bps_device
 
 work=$(mktemp -d /var/tmp/slow-disk-XXXXXX)
 loop="" device="" mounted=""
+# Every step is tried even when one before it fails, so that no limit, mount or loop device is left.
 cleanup() {
-    [ -z "$device" ] || echo "$device 0" >"$limits"
-    [ -z "$mounted" ] || umount "$mounted"
-    [ -z "$loop" ] || losetup -d "$loop"
+    [ -z "$device" ] || echo "$device 0" >"$limits" || true
+    [ -z "$mounted" ] || umount "$mounted" || true
+    [ -z "$loop" ] || losetup -d "$loop" || true
     rm -rf "$work"
 }
 trap cleanup EXIT
@@ -33,4 +34,5 @@ device=$(cat "/sys/block/$(basename "$loop")/dev")
 echo "$device $((rate << 20))" >"$limits"
 echo "disk: ext4 on $loop, writes held to $rate MiB/s"
 
+# SIZES of a blank: no flat folders, only the tree's rows.
 DISK_TMPDIR=$work/mnt bash "$(dirname "$0")/large_folders.sh" "$quarrend" " "
